@@ -10,11 +10,13 @@ namespace listlinks::reference {
 
 namespace {
 
-// Repeats weight a token: openings, tag ends and quotes must be common for anchors to form.
+// Repeats weight a token: openings and closings must be common for anchors to form, and whole
+// anchors keep the scan going past the first one.
 constexpr std::string_view kTokens[] = {
     "<a href=\"", "<a href=\"", "<a href=\"", "<a href=\"",
-    ">", ">", ">", ">",
-    "\"", "\"", "\"", "\"",
+    "\">", "\">", "\">", "\">",
+    ">", ">", "\"", "\"",
+    "<a href=\"a\">", "<a href=\"b\">", "<a href=\"\">",
     "<a href='", "<A HREF=\"", "<a href=", "<a  href=\"", "<a\thref=\"", "<a href", "<", "<a",
     "a href=\"", "</a>",
     "\n", "\r", "\r\n", "\t", " ",
