@@ -84,8 +84,10 @@ void checkLinks(std::string_view text, std::u32string_view decoded) {
     disagree("extractLinks", text, listed(expected), listed(got));
   }
   for (const std::string_view link : got) {
-    if (!within(link, text)) disagree("extractLinks (a link is not a view into the input)", text,
-                                      listed(expected), listed(got));
+    if (!within(link, text)) {
+      disagree("extractLinks (a link is not a view into the input)", text, listed(expected),
+               listed(got));
+    }
   }
 }
 

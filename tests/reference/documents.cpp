@@ -12,6 +12,7 @@ namespace {
 
 // Repeats weight a token: openings and closings must be common for anchors to form, and whole
 // anchors keep the scan going past the first one.
+// clang-format off
 constexpr std::string_view kTokens[] = {
     "<a href=\"", "<a href=\"", "<a href=\"", "<a href=\"",
     "\">", "\">", "\">", "\">",
@@ -31,6 +32,7 @@ constexpr std::string_view kTokens[] = {
     "\xf0\x9f\x98\x80",  // U+1F600
     "\xf4\x8f\xbf\xbf",  // U+10FFFF
 };
+// clang-format on
 
 }  // namespace
 

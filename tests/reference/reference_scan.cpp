@@ -34,9 +34,7 @@ constexpr WellFormedRow kWellFormed[] = {
     {{0xF4, 0xF4}, 4, {{0x80, 0x8F}, kTail, kTail}},
 };
 
-bool within(unsigned char byte, ByteRange range) {
-  return byte >= range.low && byte <= range.high;
-}
+bool within(unsigned char byte, ByteRange range) { return byte >= range.low && byte <= range.high; }
 
 }  // namespace
 

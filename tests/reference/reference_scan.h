@@ -25,8 +25,10 @@ std::optional<DecodedChar> decodeUtf8Char(std::string_view bytes, std::size_t at
 
 // The outcome of decoding a whole byte string.
 struct DecodedText {
-  std::u32string text;                   // the characters before the first ill-formed sequence
-  std::optional<std::size_t> badOffset;  // the first byte of that sequence; nullopt when all is well
+  // The characters before the first ill-formed sequence.
+  std::u32string text;
+  // The offset of that sequence's first byte; nullopt when all of the bytes are well-formed.
+  std::optional<std::size_t> badOffset;
 };
 
 // Decodes `bytes` character by character, stopping at the first ill-formed sequence.

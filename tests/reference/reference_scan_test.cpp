@@ -40,7 +40,7 @@ const DecodeCase kDecodeCases[] = {
      U"\u007f\u0080\u07ff\u0800\uffff\U00010000\U0010ffff", std::nullopt},
     {"LastBeforeSurrogates", "\xed\x9f\xbf", U"\ud7ff", std::nullopt},
     {"FirstAfterSurrogates", "\xee\x80\x80", U"\ue000", std::nullopt},
-    {"ByteOrderMarkKept", "\xef\xbb\xbf" "a", U"\ufeffa", std::nullopt},
+    {"ByteOrderMarkKept", "\xef\xbb\xbfz", U"\ufeffz", std::nullopt},
     {"BadSecondByte", "a\xc3\x28", U"a", 1},
     {"OverlongLessThan", "\xc0\xbc", U"", 0},
     {"LeadC1", "\xc1\xbf", U"", 0},
@@ -120,7 +120,8 @@ const ReportCase kReportCases[] = {
     {"EndWithQuoteCollects", U"<a href=\"a\"><a href=\"foo\"", U"a\nfoo\n"},
     {"EndWithQuoteAndLineFeedStops", U"<a href=\"a\"><a href=\"foo\"\n", U"a\n"},
     {"TargetIsOpeningText", U"<a href=\"<a href=\"><a href=\"y\">", U"<a href=\ny\n"},
-    {"AstralAfterPrivateUse", U"<a href=\"\U0001f600\"><a href=\"\ue000\">", U"\ue000\n\U0001f600\n"},
+    {"AstralAfterPrivateUse", U"<a href=\"\U0001f600\"><a href=\"\ue000\">",
+     U"\ue000\n\U0001f600\n"},
     {"DecomposedBeforePrecomposed", U"<a href=\"\u00e9\"><a href=\"e\u0301\"><a href=\"z\">",
      U"e\u0301\nz\n\u00e9\n"},
 };
