@@ -19,34 +19,37 @@ void OutputBuffer::append(std::string_view bytes) {
   if (failure_ != 0) return;
   if (held_.size() + bytes.size() > capacity_) flush();
   if (bytes.size() >= capacity_) {
-    writeOut(bytes);
+    writeOut(bytes, true);
   } else {
     held_.append(bytes);
   }
 }
 
-void OutputBuffer::flush() {
+void OutputBuffer::flush(bool interruptible) {
   if (failure_ != 0 || held_.empty()) return;
-  writeOut(held_);
+  writeOut(held_, interruptible);
   held_.clear();
 }
 
-void OutputBuffer::writeOut(std::string_view bytes) {
+void OutputBuffer::writeOut(std::string_view bytes, bool interruptible) {
   while (!bytes.empty()) {
+    if (interruptible && interruptPending()) {
+      // Keep what is not yet written for the flush on the way out; `bytes` may lie in `held_`.
+      std::string rest(bytes);
+      held_.swap(rest);
+      throw Interrupted{};
+    }
     const ssize_t n = write_(fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
       continue;
+    } else {
+      // A write that takes nothing would be retried for ever: the device is full.
+      failure_ = n == 0 ? ENOSPC : errno;
+      std::string().swap(held_);
+      throw StreamError{Stream::standardOutput, Operation::writing, Cause::system, failure_};
     }
-    if (n < 0 && errno == EINTR) {
-      throwIfInterrupted();
-      continue;
-    }
-    // A write that takes nothing would be retried for ever: the device is full.
-    failure_ = n == 0 ? ENOSPC : errno;
-    held_.clear();
-    held_.shrink_to_fit();
-    throw StreamError{Stream::standardOutput, Operation::writing, Cause::system, failure_};
   }
 }
 
@@ -80,7 +83,8 @@ void StandardOutput::flush() {
 
 void StandardOutput::flushQuietly() noexcept {
   try {
-    flush();
+    setUp();
+    buffer_->flush(false);
   } catch (...) {
     // Already failing or interrupted: what could not be written is lost.
   }

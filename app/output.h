@@ -18,6 +18,7 @@ using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
 // Bytes on their way to standard output, held until `capacity` is reached or a flush. Throws
 // StreamError (standard output, writing) at the first failed write, and from then on drops
 // everything it is given, so a failure is reported once. Its destructor writes nothing.
+// Throws Interrupted between writes once the interrupt signal has arrived.
 class OutputBuffer {
  public:
   OutputBuffer(int fd, std::size_t capacity, WriteFunction write);
@@ -26,14 +27,16 @@ class OutputBuffer {
   // the buffer is written straight through.
   void append(std::string_view bytes);
 
-  // Writes out everything held, whole: short writes are resumed, EINTR retried.
-  void flush();
+  // Writes out everything held, whole: short writes are resumed, EINTR retried. When
+  // `interruptible`, throws Interrupted once the interrupt signal has arrived, keeping what is
+  // not yet written.
+  void flush(bool interruptible = true);
 
   // The errno of the failed write, or 0.
   int failure() const noexcept { return failure_; }
 
  private:
-  void writeOut(std::string_view bytes);
+  void writeOut(std::string_view bytes, bool interruptible);
 
   int fd_;
   std::size_t capacity_;

@@ -1,0 +1,199 @@
+// Signals, terminals and memory exhaustion, observed on the running program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "tests/support/run_program.h"
+
+namespace listlinks::test {
+namespace {
+
+// System call numbers as /proc/<pid>/syscall gives them.
+constexpr int kRead = SYS_read;
+constexpr int kWrite = SYS_write;
+
+Run utf8Run() {
+  test::Run run = listlinks("");
+  run.env = {"LC_ALL=C.UTF-8"};
+  return run;
+}
+
+// A pseudo-terminal in raw mode, so what the program writes arrives byte for byte.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t;
+    if (slave >= 0 && ::tcgetattr(slave, &t) == 0) {
+      ::cfmakeraw(&t);
+      ::tcsetattr(slave, TCSANOW, &t);
+    }
+  }
+  ~Pty() {
+    closeSlave();
+    if (master >= 0) ::close(master);
+  }
+  void closeSlave() {
+    if (slave >= 0) ::close(slave);
+    slave = -1;
+  }
+  // Everything written to the terminal until its last writer has gone.
+  std::string drain() const {
+    std::string all;
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) all.append(buf, static_cast<std::size_t>(n));
+      else if (n < 0 && errno == EINTR) continue;
+      else return all;  // EIO once the program has closed its side
+    }
+  }
+};
+
+std::string manyLinks(int lines) {
+  std::string doc;
+  for (int i = 0; i < lines; ++i) doc += "<a href=\"https://example.org/" + std::to_string(100000 + i) + "\">";
+  return doc;
+}
+
+std::string manyLinksReport(int lines) {
+  std::string out;
+  for (int i = 0; i < lines; ++i) out += "https://example.org/" + std::to_string(100000 + i) + "\n";
+  return out;
+}
+
+TEST(Interrupt, WhileWaitingOnPipeDiesOfIt) {
+  Process p(utf8Run());
+  p.writeInput("<a href=\"x\">");
+  ASSERT_TRUE(p.waitUntilBlockedIn(kRead, 0));
+  p.signal(SIGINT);
+  const Outcome o = p.finish();
+  EXPECT_EQ(o.termSignal(), SIGINT) << o.describe();
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST(Interrupt, WhileWaitingOnTerminalDiesOfIt) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+  test::Run run = utf8Run();
+  run.stdinFd = pty.slave;
+  Process p(run);
+  pty.closeSlave();
+  ASSERT_TRUE(p.waitUntilBlockedIn(kRead, 0));
+  p.signal(SIGINT);
+  const Outcome o = p.finish();
+  EXPECT_EQ(o.termSignal(), SIGINT) << o.describe();
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+}
+
+// The program is blocked writing to a reader that does not read; the interrupt still ends it.
+TEST(Interrupt, WhileWritingDiesOfIt) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  test::Run run = utf8Run();
+  run.stdoutFd = pipeFds[1];
+  Process p(run);
+  ::close(pipeFds[1]);
+  p.writeInput(manyLinks(50000));
+  p.closeInput();
+  ASSERT_TRUE(p.waitUntilBlockedIn(kWrite, 1));
+  p.signal(SIGINT);
+  // The flush on the way out may block on the full pipe again: read it empty meanwhile.
+  std::string out;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  const Outcome o = p.finish();
+  EXPECT_EQ(o.termSignal(), SIGINT) << o.describe();
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(manyLinksReport(50000).compare(0, out.size(), out), 0) << "not a prefix of the report";
+}
+
+TEST(TerminalStop, StopsThenCarriesOnWhenContinued) {
+  Process p(utf8Run());
+  p.writeInput("<a href=\"b\">");
+  ASSERT_TRUE(p.waitUntilBlockedIn(kRead, 0));
+  p.signal(SIGTSTP);
+  ASSERT_TRUE(p.waitUntilStopped());
+  p.signal(SIGCONT);
+  const Outcome o = p.finish("<a href=\"a\">");
+  EXPECT_EQ(o.exitCode(), 0) << o.describe();
+  EXPECT_EQ(o.out, "a\nb\n");
+  EXPECT_EQ(o.err, "");
+}
+
+// Blocks the program on an output nobody reads, then counts the write calls it has made.
+long writeCallsWhenBlocked(Process& p, int lines) {
+  p.writeInput(manyLinks(lines));
+  p.closeInput();
+  if (!p.waitUntilBlockedIn(kWrite, 1)) return -1;
+  return writeCallCount(p.pid());
+}
+
+TEST(Buffering, TerminalIsWrittenLineByLine) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+  test::Run run = utf8Run();
+  run.stdoutFd = pty.slave;
+  Process p(run);
+  pty.closeSlave();
+  const int lines = 20000;  // far more than a terminal holds unread
+  const long calls = writeCallsWhenBlocked(p, lines);
+  if (calls < 0) GTEST_SKIP() << "/proc/<pid>/io not readable";
+  // The terminal holds some kilobytes: one write per line of 28 bytes gives a hundred or more.
+  EXPECT_GE(calls, 100);
+  EXPECT_EQ(pty.drain(), manyLinksReport(lines));
+  const Outcome o = p.finish();
+  EXPECT_EQ(o.exitCode(), 0) << o.describe();
+  EXPECT_EQ(o.err, "");
+}
+
+TEST(Buffering, PipeIsWrittenInBlocks) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  test::Run run = utf8Run();
+  run.stdoutFd = pipeFds[1];
+  Process p(run);
+  ::close(pipeFds[1]);
+  const long calls = writeCallsWhenBlocked(p, 20000);
+  ::close(pipeFds[0]);
+  if (calls < 0) GTEST_SKIP() << "/proc/<pid>/io not readable";
+  // A 64 KiB pipe takes one 64 KiB block; the next write waits.
+  EXPECT_LE(calls, 2);
+  p.finish();
+}
+
+#ifndef LISTLINKS_SANITIZE
+TEST(Memory, InputLargerThanAddressSpaceIsReported) {
+  char path[] = "/tmp/listlinks-sparse-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::unlink(path);
+  const off_t size = off_t{1} << 30;  // sparse: no disk is used
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  test::Run run = utf8Run();
+  run.stdinFd = fd;
+  run.addressSpaceLimit = rlim_t{256} << 20;
+  const Outcome o = runProgram(run);
+  ::close(fd);
+  EXPECT_EQ(o.exitCode(), 1) << o.describe();
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "listlinks: memory exhausted (allocating 1073741825 bytes for the input text)\n");
+}
+#endif
+
+}  // namespace
+}  // namespace listlinks::test
