@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/run_program.h"
 
@@ -120,6 +123,43 @@ TEST(Interrupt, WhileWritingDiesOfIt) {
   EXPECT_EQ(o.termSignal(), SIGINT) << o.describe();
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(manyLinksReport(50000).compare(0, out.size(), out), 0) << "not a prefix of the report";
+}
+
+// True when /proc says the program no longer catches SIGINT (its one-shot handler has run).
+bool waitUntilInterruptNotCaught(pid_t pid) {
+  for (int i = 0; i < 60000; ++i) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigCgt:", 0) == 0) {
+        const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+        if ((caught & (1ull << (SIGINT - 1))) == 0) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// The first interrupt's flush is stuck on a reader that does not read; a second one ends it.
+TEST(Interrupt, SecondOneEndsItAtOnce) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  test::Run run = utf8Run();
+  run.stdoutFd = pipeFds[1];
+  Process p(run);
+  ::close(pipeFds[1]);
+  p.writeInput(manyLinks(50000));
+  p.closeInput();
+  ASSERT_TRUE(p.waitUntilBlockedIn(kWrite, 1));
+  p.signal(SIGINT);
+  ASSERT_TRUE(waitUntilInterruptNotCaught(p.pid()));
+  ASSERT_TRUE(p.waitUntilBlockedIn(kWrite, 1));
+  p.signal(SIGINT);
+  const Outcome o = p.finish();
+  ::close(pipeFds[0]);
+  EXPECT_EQ(o.termSignal(), SIGINT) << o.describe();
+  EXPECT_EQ(o.err, "");
 }
 
 TEST(TerminalStop, StopsThenCarriesOnWhenContinued) {
