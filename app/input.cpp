@@ -84,13 +84,15 @@ InputText readStandardInput(Codec& codec) {
   CloseOnExit closeOnExit;
   InputText input;
   // Fewer, larger reads from a pipe; a refusal costs nothing.
-  ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, kPipeSize);
+  const int pipeSize = ::fcntl(STDIN_FILENO, F_GETPIPE_SZ);
+  if (pipeSize > 0 && pipeSize < kPipeSize) ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, kPipeSize);
   if (codec.passesBytesThrough()) {
     // The bytes are the text: check them where they land, up to the last whole character.
     input.passedThrough_ = true;
     InputBuffer& raw = input.raw_;
     // One byte more than a regular file holds, so its end is seen without growing.
-    raw.reserveMore(expectedSize() + 1 > kReadSize ? expectedSize() + 1 : kReadSize);
+    const std::size_t fileSize = expectedSize();
+    raw.reserveMore(fileSize + 1 > kReadSize ? fileSize + 1 : kReadSize);
     std::size_t checked = 0;
     for (;;) {
       if (raw.spareSize() == 0) raw.reserveMore(kReadSize);

@@ -211,8 +211,9 @@ TEST(Buffering, PipeIsWrittenInBlocks) {
   const long calls = writeCallsWhenBlocked(p, 20000);
   ::close(pipeFds[0]);
   if (calls < 0) GTEST_SKIP() << "/proc/<pid>/io not readable";
-  // A 64 KiB pipe takes one 64 KiB block; the next write waits.
-  EXPECT_LE(calls, 2);
+  // A 64 KiB pipe takes one 64 KiB block, the next write waits: a line at a time would have made
+  // over two thousand calls. (A sanitizer runtime makes a few writes of its own.)
+  EXPECT_LT(calls, 10);
   p.finish();
 }
 
