@@ -122,8 +122,8 @@ TEST_P(EucJpTest, DecodesAndEncodes) { check(); }
 
 const LocaleCase kLatin1Cases[] = {
     // e-acute (U+00E9) sorts after z by code point, and is written back as one byte.
-    {"SortsByCodePoint", "<a href=\"caf\xe9\"><a href=\"caz\"><a href=\"cafe\">", 0,
-     "cafe\ncaz\ncaf\xe9\n", ""},
+    {"SortsByCodePoint", "<a href=\"ca\xe9\"><a href=\"caz\"><a href=\"cae\">", 0,
+     "cae\ncaz\nca\xe9\n", ""},
     {"EveryByteIsACharacter", "<a href=\"\x80\xff\">", 0, "\x80\xff\n", ""},
     {"NoLinks", "caf\xe9", 0, "No links found\n", ""},
 };
