@@ -1,6 +1,8 @@
 #include "app/input.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,9 +34,23 @@ struct CloseOnExit {
   ~CloseOnExit() { ::close(STDIN_FILENO); }
 };
 
+// Waits until standard input can be read. The interrupt is blocked but for the wait itself, so
+// one that comes just before the wait still ends it instead of going unseen until input comes.
+void waitForInput() {
+  sigset_t interrupt, previous;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  ::sigprocmask(SIG_BLOCK, &interrupt, &previous);
+  pollfd input = {STDIN_FILENO, POLLIN, 0};
+  while (!interruptPending() && ::ppoll(&input, 1, nullptr, &previous) < 0 && errno == EINTR) {
+  }
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 // Reads once into `buffer`'s spare room: the byte count, 0 at the end. EINTR is a safe point.
 std::size_t readSome(InputBuffer& buffer) {
   for (;;) {
+    waitForInput();
     throwIfInterrupted();
     const ssize_t n = ::read(STDIN_FILENO, buffer.spare(), buffer.spareSize());
     if (n >= 0) return static_cast<std::size_t>(n);

@@ -18,9 +18,9 @@
 namespace listlinks::test {
 namespace {
 
-// System call numbers as /proc/<pid>/syscall gives them.
-constexpr int kRead = SYS_read;
-constexpr int kWrite = SYS_write;
+// Where the program waits: for input in ppoll(2), for a reader in write(2) on standard output.
+bool waitUntilWaitingForInput(Process& p) { return p.waitUntilBlockedIn(SYS_ppoll); }
+bool waitUntilWaitingToWrite(Process& p) { return p.waitUntilBlockedIn(SYS_write, 1); }
 
 Run utf8Run() {
   test::Run run = listlinks("");
@@ -79,7 +79,7 @@ std::string manyLinksReport(int lines) {
 TEST(Interrupt, WhileWaitingOnPipeDiesOfIt) {
   Process p(utf8Run());
   p.writeInput("<a href=\"x\">");
-  ASSERT_TRUE(p.waitUntilBlockedIn(kRead, 0));
+  ASSERT_TRUE(waitUntilWaitingForInput(p));
   p.signal(SIGINT);
   const Outcome o = p.finish();
   EXPECT_EQ(o.termSignal(), SIGINT) << o.describe();
@@ -94,7 +94,7 @@ TEST(Interrupt, WhileWaitingOnTerminalDiesOfIt) {
   run.stdinFd = pty.slave;
   Process p(run);
   pty.closeSlave();
-  ASSERT_TRUE(p.waitUntilBlockedIn(kRead, 0));
+  ASSERT_TRUE(waitUntilWaitingForInput(p));
   p.signal(SIGINT);
   const Outcome o = p.finish();
   EXPECT_EQ(o.termSignal(), SIGINT) << o.describe();
@@ -112,7 +112,7 @@ TEST(Interrupt, WhileWritingDiesOfIt) {
   ::close(pipeFds[1]);
   p.writeInput(manyLinks(50000));
   p.closeInput();
-  ASSERT_TRUE(p.waitUntilBlockedIn(kWrite, 1));
+  ASSERT_TRUE(waitUntilWaitingToWrite(p));
   p.signal(SIGINT);
   // The flush on the way out may block on the full pipe again: read it empty meanwhile.
   std::string out;
@@ -151,10 +151,10 @@ TEST(Interrupt, SecondOneEndsItAtOnce) {
   ::close(pipeFds[1]);
   p.writeInput(manyLinks(50000));
   p.closeInput();
-  ASSERT_TRUE(p.waitUntilBlockedIn(kWrite, 1));
+  ASSERT_TRUE(waitUntilWaitingToWrite(p));
   p.signal(SIGINT);
   ASSERT_TRUE(waitUntilInterruptNotCaught(p.pid()));
-  ASSERT_TRUE(p.waitUntilBlockedIn(kWrite, 1));
+  ASSERT_TRUE(waitUntilWaitingToWrite(p));
   p.signal(SIGINT);
   const Outcome o = p.finish();
   ::close(pipeFds[0]);
@@ -165,7 +165,7 @@ TEST(Interrupt, SecondOneEndsItAtOnce) {
 TEST(TerminalStop, StopsThenCarriesOnWhenContinued) {
   Process p(utf8Run());
   p.writeInput("<a href=\"b\">");
-  ASSERT_TRUE(p.waitUntilBlockedIn(kRead, 0));
+  ASSERT_TRUE(waitUntilWaitingForInput(p));
   p.signal(SIGTSTP);
   ASSERT_TRUE(p.waitUntilStopped());
   p.signal(SIGCONT);
@@ -179,7 +179,7 @@ TEST(TerminalStop, StopsThenCarriesOnWhenContinued) {
 long writeCallsWhenBlocked(Process& p, int lines) {
   p.writeInput(manyLinks(lines));
   p.closeInput();
-  if (!p.waitUntilBlockedIn(kWrite, 1)) return -1;
+  if (!waitUntilWaitingToWrite(p)) return -1;
   return writeCallCount(p.pid());
 }
 

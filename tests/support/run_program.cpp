@@ -148,10 +148,11 @@ void Process::signal(int signal) {
   if (::kill(pid_, signal) != 0) fail("kill");
 }
 
-bool Process::waitUntilBlockedIn(int syscall, int fd) {
+bool Process::waitUntilBlockedIn(long syscall, long firstArgument) {
   // /proc/<pid>/syscall: the number and arguments of the system call the task sleeps in.
   std::ostringstream expected;
-  expected << syscall << " 0x" << std::hex << fd << " ";
+  expected << syscall << " ";
+  if (firstArgument >= 0) expected << "0x" << std::hex << firstArgument << " ";
   const std::string path = "/proc/" + std::to_string(pid_);
   const auto deadline = std::chrono::steady_clock::now() + kSafetyTimeout;
   while (std::chrono::steady_clock::now() < deadline) {

@@ -56,9 +56,10 @@ class Process {
   // Sends `signal` to the program.
   void signal(int signal);
 
-  // Waits until the program sleeps in read(2) on fd 0 (`syscall` 0, `fd` 0) or write(2) on fd 1
-  // (1, 1), as /proc tells. False after the safety timeout.
-  bool waitUntilBlockedIn(int syscall, int fd);
+  // Waits until the program sleeps in the system call numbered `syscall` (SYS_write, say) with
+  // `firstArgument` (a file descriptor, say; any when negative), as /proc tells. False after the
+  // safety timeout.
+  bool waitUntilBlockedIn(long syscall, long firstArgument = -1);
 
   // Waits until the program has stopped (WUNTRACED). False when it ended instead.
   bool waitUntilStopped();
