@@ -52,7 +52,8 @@ class LocaleDirectory {
   std::string unknownCharmap() {
     const fs::path path = dir_ / "LISTLINKS-UNKNOWN";
     if (!fs::exists(path) &&
-        !run("gzip -dc /usr/share/i18n/charmaps/ANSI_X3.4-1968.gz 2>/dev/null | sed "
+        !run("{ gzip -dc /usr/share/i18n/charmaps/ANSI_X3.4-1968.gz 2>/dev/null || "
+             "cat /usr/share/i18n/charmaps/ANSI_X3.4-1968; } | sed "
              "'s/^<code_set_name>.*/<code_set_name> LISTLINKS-UNKNOWN/; /^% alias/d' > '" +
              path.string() + "'")) {
       return "";
