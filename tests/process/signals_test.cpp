@@ -2,9 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/syscall.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,42 +25,6 @@ Run utf8Run() {
   run.env = {"LC_ALL=C.UTF-8"};
   return run;
 }
-
-// A pseudo-terminal in raw mode, so what the program writes arrives byte for byte.
-struct Pty {
-  int master = -1;
-  int slave = -1;
-
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios t;
-    if (slave >= 0 && ::tcgetattr(slave, &t) == 0) {
-      ::cfmakeraw(&t);
-      ::tcsetattr(slave, TCSANOW, &t);
-    }
-  }
-  ~Pty() {
-    closeSlave();
-    if (master >= 0) ::close(master);
-  }
-  void closeSlave() {
-    if (slave >= 0) ::close(slave);
-    slave = -1;
-  }
-  // Everything written to the terminal until its last writer has gone.
-  std::string drain() const {
-    std::string all;
-    char buf[65536];
-    for (;;) {
-      const ssize_t n = ::read(master, buf, sizeof buf);
-      if (n > 0) all.append(buf, static_cast<std::size_t>(n));
-      else if (n < 0 && errno == EINTR) continue;
-      else return all;  // EIO once the program has closed its side
-    }
-  }
-};
 
 std::string manyLinks(int lines) {
   std::string doc;
@@ -88,10 +50,10 @@ TEST(Interrupt, WhileWaitingOnPipeDiesOfIt) {
 }
 
 TEST(Interrupt, WhileWaitingOnTerminalDiesOfIt) {
-  Pty pty;
-  ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+  PseudoTerminal pty;
+  ASSERT_GE(pty.slave(), 0) << "no pseudo-terminal";
   test::Run run = utf8Run();
-  run.stdinFd = pty.slave;
+  run.stdinFd = pty.slave();
   Process p(run);
   pty.closeSlave();
   ASSERT_TRUE(waitUntilWaitingForInput(p));
@@ -184,10 +146,10 @@ long writeCallsWhenBlocked(Process& p, int lines) {
 }
 
 TEST(Buffering, TerminalIsWrittenLineByLine) {
-  Pty pty;
-  ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+  PseudoTerminal pty;
+  ASSERT_GE(pty.slave(), 0) << "no pseudo-terminal";
   test::Run run = utf8Run();
-  run.stdoutFd = pty.slave;
+  run.stdoutFd = pty.slave();
   Process p(run);
   pty.closeSlave();
   const int lines = 20000;  // far more than a terminal holds unread

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -238,6 +240,39 @@ Run listlinks(std::string input) {
   run.argv = {LISTLINKS_PROGRAM};
   run.input = std::move(input);
   return run;
+}
+
+PseudoTerminal::PseudoTerminal() {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+  slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios t;
+  if (slave_ >= 0 && ::tcgetattr(slave_, &t) == 0) {
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave_, TCSANOW, &t);
+  }
+}
+
+PseudoTerminal::~PseudoTerminal() {
+  closeSlave();
+  closeFd(master_);
+}
+
+void PseudoTerminal::closeSlave() { closeFd(slave_); }
+
+std::string PseudoTerminal::drain() const {
+  std::string all;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n > 0) {
+      all.append(buf, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return all;  // EIO once every writer has closed its side
+    }
+  }
 }
 
 long writeCallCount(pid_t pid) {

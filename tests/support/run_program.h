@@ -76,6 +76,25 @@ class Process {
   bool reaped_ = false;
 };
 
+// A pseudo-terminal in raw mode, so what the program writes arrives byte for byte. Give `slave`
+// to a Run as stdinFd or stdoutFd, then close it with `closeSlave` once the program has started.
+class PseudoTerminal {
+ public:
+  PseudoTerminal();  // `slave` < 0 when none could be opened
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  ~PseudoTerminal();
+
+  int slave() const { return slave_; }
+  void closeSlave();
+  // Everything written to the terminal until its last writer has closed it.
+  std::string drain() const;
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
 // Runs `run` to completion: writes the input while collecting both outputs, then waits.
 Outcome runProgram(const Run& run);
 
