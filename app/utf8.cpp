@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -58,17 +59,21 @@ CodingResult validateUtf8Portable(std::string_view bytes) noexcept {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    if (n - i >= 16) {
-      std::uint64_t a;
-      std::uint64_t b;
-      std::memcpy(&a, p + i, 8);
-      std::memcpy(&b, p + i + 8, 8);
-      if (((a | b) & kHighBits) == 0) {
-        i += 16;
+    if (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      const std::uint64_t high = word & kHighBits;
+      if (high == 0) {
+        i += 8;
         continue;
       }
-    }
-    if (static_cast<unsigned char>(p[i]) < 0x80) {
+      // Straight to the first byte above 7F.
+      if constexpr (std::endian::native == std::endian::little) {
+        i += static_cast<std::size_t>(std::countr_zero(high)) / 8;
+      } else {
+        i += static_cast<std::size_t>(std::countl_zero(high)) / 8;
+      }
+    } else if (static_cast<unsigned char>(p[i]) < 0x80) {
       ++i;
       continue;
     }

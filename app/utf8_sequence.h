@@ -22,9 +22,14 @@ Utf8Step examineUtf8Sequence(std::string_view bytes) noexcept;
 // The reference validator, one byte at a time: the same contract as validateUtf8.
 CodingResult validateUtf8Scalar(std::string_view bytes) noexcept;
 
-// The validator used where the CPU offers no vector unit we use: whole words over ASCII runs,
-// otherwise as validateUtf8Scalar.
+// The validator for CPUs without AVX2: a word at a time over ASCII, otherwise as
+// validateUtf8Scalar. The same contract as validateUtf8.
 CodingResult validateUtf8Portable(std::string_view bytes) noexcept;
+
+#if defined(__x86_64__)
+// The AVX2 validator: the same contract as validateUtf8. Call it only where the CPU has AVX2.
+CodingResult validateUtf8Avx2(std::string_view bytes) noexcept;
+#endif
 
 // Marks "not a character" where a code point is returned.
 inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;

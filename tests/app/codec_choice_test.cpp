@@ -151,7 +151,7 @@ TEST_P(FallbackTest, AsciiByExactNameElseNone) {
   for (const Behaviour behaviour : {Behaviour::refuses, Behaviour::garbles, Behaviour::mute}) {
     StandInFacility facility(behaviour);
     const std::unique_ptr<Codec> codec = chooseCodec(c.charset, facility);
-    EXPECT_EQ(facility.asked().empty(), false);
+    EXPECT_FALSE(facility.asked().empty());
     if (!c.ascii) {
       EXPECT_EQ(codec, nullptr);
       continue;

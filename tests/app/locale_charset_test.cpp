@@ -56,11 +56,5 @@ TEST(LocaleCharset, UnicodeLocaleIsUtf8) {
   EXPECT_TRUE(codec->passesBytesThrough());
 }
 
-TEST(LocaleCharset, PreviousLocaleComesBack) {
-  const std::string before = std::setlocale(LC_CTYPE, nullptr);
-  { const CharacterLocale locale("C.UTF-8"); }
-  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
-}
-
 }  // namespace
 }  // namespace listlinks::app

@@ -101,11 +101,24 @@ const Utf8Case kUtf8Cases[] = {
     {"FailureAfterBlockOfMixed", ascii(60) + hex("C3 A9 ED A0 80") + ascii(10), 62},
 };
 
+using Validator = CodingResult (*)(std::string_view) noexcept;
+
+// The validators that must agree with validateUtf8Scalar: every one this CPU can run.
+std::vector<Validator> fastValidators() {
+  std::vector<Validator> all = {validateUtf8, validateUtf8Portable};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) all.push_back(validateUtf8Avx2);
+#endif
+  return all;
+}
+
 class Utf8ValidationTest : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8ValidationTest, EveryValidatorGivesTheFirstBadSequence) {
   const Utf8Case& c = GetParam();
-  for (const auto validate : {validateUtf8, validateUtf8Scalar, validateUtf8Portable}) {
+  std::vector<Validator> validators = fastValidators();
+  validators.push_back(validateUtf8Scalar);
+  for (const Validator validate : validators) {
     const CodingResult r = validate(c.bytes);
     if (c.badOffset == kValid) {
       EXPECT_TRUE(r.ok());
@@ -184,7 +197,9 @@ std::string randomText(std::mt19937& rng, std::size_t length, bool damage) {
   std::uniform_int_distribution<int> percent(0, 99);
   while (s.size() < length) {
     const int p = percent(rng);
-    if (p < 85) {
+    if (p < 2) {
+      s.append(static_cast<std::size_t>(60 + percent(rng)), 'r');  // whole blocks of ASCII
+    } else if (p < 85) {
       s.push_back(static_cast<char>(0x20 + percent(rng) % 0x5F));
     } else {
       s += kPieces[static_cast<std::size_t>(percent(rng)) % std::size(kPieces)];
@@ -211,10 +226,47 @@ TEST(Utf8ValidatorAgreement, FastValidatorsMatchTheReferenceOnRandomText) {
         buffer += text;
         const std::string_view view = std::string_view(buffer).substr(align);
         const CodingResult want = validateUtf8Scalar(view);
-        for (const auto validate : {validateUtf8, validateUtf8Portable}) {
+        for (const Validator validate : fastValidators()) {
           const CodingResult got = validate(view);
           ASSERT_EQ(got.error, want.error) << toHex(view);
           ASSERT_EQ(got.offset, want.offset) << toHex(view);
+        }
+      }
+    }
+  }
+}
+
+// Each fault at every position of a few blocks, in ASCII and in text of two-byte characters, so
+// that it falls at every place of a block and before blocks of ASCII.
+TEST(Utf8ValidatorAgreement, EveryFaultAtEveryPosition) {
+  const std::string faults[] = {
+      hex("80"),       hex("BF"),          hex("C0 80"),       hex("C1 BF"),       hex("C2"),
+      hex("DF"),       hex("E0"),          hex("E0 A0"),       hex("E0 9F 80"),    hex("E1"),
+      hex("E1 80"),    hex("ED A0 80"),    hex("ED BF BF"),    hex("EF"),          hex("EF BF"),
+      hex("F0"),       hex("F0 90"),       hex("F0 90 80"),    hex("F0 8F BF BF"), hex("F4"),
+      hex("F4 8F BF"), hex("F4 90 80 80"), hex("F5 80 80 80"), hex("FF"),
+  };
+  std::string mixed;
+  while (mixed.size() < 260) mixed += hex("C3 A9");
+  for (const std::string& background : {std::string(260, 'a'), mixed}) {
+    for (const std::string& fault : faults) {
+      for (std::size_t at = 0; at + fault.size() <= 200; ++at) {
+        // On two-byte text the fault goes at a character boundary or cuts a character.
+        std::string text = background.substr(0, at) + fault + background.substr(at);
+        const CodingResult want = validateUtf8Scalar(text);
+        ASSERT_FALSE(want.ok());
+        for (const Validator validate : fastValidators()) {
+          const CodingResult got = validate(text);
+          ASSERT_EQ(got.error, want.error) << toHex(fault) << " at " << at;
+          ASSERT_EQ(got.offset, want.offset) << toHex(fault) << " at " << at;
+        }
+        // And the same cut short right after the fault: it ends the input.
+        text.resize(at + fault.size());
+        const CodingResult wantCut = validateUtf8Scalar(text);
+        for (const Validator validate : fastValidators()) {
+          const CodingResult got = validate(text);
+          ASSERT_EQ(got.error, wantCut.error) << toHex(fault) << " ending at " << at;
+          ASSERT_EQ(got.offset, wantCut.offset) << toHex(fault) << " ending at " << at;
         }
       }
     }
@@ -227,7 +279,7 @@ TEST(Utf8ValidatorAgreement, FastValidatorsMatchTheReferenceOnLongText) {
     const std::size_t length = std::uniform_int_distribution<std::size_t>(200, 5000)(rng);
     const std::string text = randomText(rng, length, round % 3 != 0);
     const CodingResult want = validateUtf8Scalar(text);
-    for (const auto validate : {validateUtf8, validateUtf8Portable}) {
+    for (const Validator validate : fastValidators()) {
       const CodingResult got = validate(text);
       ASSERT_EQ(got.error, want.error) << round;
       ASSERT_EQ(got.offset, want.offset) << round;
