@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr int kPipeSize = 1024 * 1024;
+constexpr std::size_t kHugePageWorthwhile = 4 * 1024 * 1024;
 constexpr const char* kPurpose = "the input text";
 
 [[noreturn]] void throwReadError(int errnum) {
@@ -92,6 +93,9 @@ void InputBuffer::reserveMore(std::size_t bytes) {
                 ? ::mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                 : ::mremap(data_, capacity_, wanted, MREMAP_MAYMOVE);
   if (p == MAP_FAILED) throw MemoryExhausted(wanted, kPurpose);
+  // Huge pages, where the system has them, spare the page faults that otherwise cost more than
+  // reading and checking the bytes; a refusal changes nothing else.
+  if (wanted >= kHugePageWorthwhile) ::madvise(p, wanted, MADV_HUGEPAGE);
   data_ = static_cast<char*>(p);
   capacity_ = wanted;
 }
