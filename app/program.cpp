@@ -1,55 +1,88 @@
 #include "app/program.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <string>
+#include <clocale>
+#include <string_view>
 
+#include "app/diagnostic.h"
+#include "app/failure.h"
+#include "app/input.h"
+#include "app/output.h"
+#include "app/signals.h"
+#include "app/stream_codec.h"
 #include "links/report.h"
 
 namespace listlinks::app {
 
 namespace {
 
-std::string readAllStandardInput() {
-  std::string text;
-  std::size_t used = 0;
-  for (;;) {
-    if (text.size() - used < 65536) text.resize(text.size() * 2 + 65536);
-    const ssize_t got = ::read(STDIN_FILENO, text.data() + used, text.size() - used);
-    if (got > 0) {
-      used += static_cast<std::size_t>(got);
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      break;
-    }
-  }
-  text.resize(used);
-  return text;
+StandardOutput& standardOutput() {
+  static StandardOutput out;
+  return out;
 }
 
-class StdoutSink final : public links::LineSink {
- public:
-  void writeLine(std::string_view line) override {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+[[noreturn]] void endByInterrupt() {
+  standardOutput().flushQuietly();
+  dieOfInterrupt();
+}
+
+int fail(std::string_view name, const StreamError& error) {
+  standardOutput().flushQuietly();
+  if (interruptPending()) endByInterrupt();
+  // A reader that has gone away is a normal end.
+  if (error.stream == Stream::standardOutput && error.cause == Cause::system &&
+      error.errnum == EPIPE) {
+    return 0;
   }
-};
+  Codec* codec = error.cause == Cause::noCodec ? nullptr : chosenStreamCodec();
+  writeStandardError(diagnosticLine(name, describe(error), codec));
+  standardOutput().flushQuietly();
+  return 1;
+}
+
+// Without the final flush: what is held may be what could not be allocated around.
+int failForMemory(std::string_view name, const MemoryExhausted& error) noexcept {
+  const MemoryDescription d = describe(error);
+  try {
+    writeStandardError(diagnosticLine(name, d.text, chosenStreamCodec()));
+  } catch (const std::bad_alloc&) {
+    writeStandardError(name);
+    writeStandardError(": ");
+    writeStandardError(d.text);
+    writeStandardError("\n");
+  }
+  return 1;
+}
 
 }  // namespace
 
 void main() {
-  const std::string text = readAllStandardInput();
-  StdoutSink out;
-  links::reportLinks(text, out);
+  const InputText input =
+      readStandardInput(streamCodec(Stream::standardInput, Operation::reading));
+  throwIfInterrupted();
+  links::reportLinks(input.text(), standardOutput());
 }
 
-int runProcess(int, char**) {
-  main();
-  std::fflush(stdout);
-  return 0;
+int runProcess(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");
+  installSignalHandlers();
+  const std::string_view name = invocationName(argc, argv);
+  try {
+    try {
+      main();
+      standardOutput().flush();
+      if (interruptPending()) endByInterrupt();
+      return 0;
+    } catch (const StreamError& error) {
+      return fail(name, error);
+    }
+  } catch (const Interrupted&) {
+    endByInterrupt();
+  } catch (const MemoryExhausted& error) {
+    return failForMemory(name, error);
+  } catch (const std::bad_alloc&) {
+    return failForMemory(name, MemoryExhausted(0));
+  }
 }
 
 }  // namespace listlinks::app

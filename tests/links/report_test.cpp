@@ -77,10 +77,10 @@ TEST(ReportLinksManyRepeats, WritesEachDistinctLinkOnce) {
   std::string doc;
   std::string expected;
   for (int i = 0; i < 1000; ++i) {
-    doc += "<a href=\"l" + std::to_string(i % 37) + "\">";
+    doc.append("<a href=\"l").append(std::to_string(i % 37)).append("\">");
   }
   std::vector<std::string> distinct;
-  for (int i = 0; i < 37; ++i) distinct.push_back("l" + std::to_string(i));
+  for (int i = 0; i < 37; ++i) distinct.push_back(std::string("l").append(std::to_string(i)));
   std::sort(distinct.begin(), distinct.end());
   for (const auto& d : distinct) expected += d + "\n";
   StringSink sink;

@@ -3,18 +3,27 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
 namespace listlinks::test {
 
 namespace {
+
+// Only a safety net for a program that hangs: a working run takes milliseconds.
+constexpr auto kSafetyTimeout = std::chrono::seconds(60);
 
 [[noreturn]] void fail(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
@@ -40,6 +49,18 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return p;
 }
 
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 }  // namespace
 
 bool Outcome::exited() const { return WIFEXITED(status); }
@@ -52,9 +73,9 @@ std::string Outcome::describe() const {
   return d + "\n--- stdout ---\n" + out + "\n--- stderr ---\n" + err;
 }
 
-Outcome runProgram(const Run& run) {
+Process::Process(const Run& run) {
   // A program that stops reading must not kill the test with SIGPIPE.
-  static const bool ignoringSigpipe = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+  static const bool ignoringSigpipe = [] { return ::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
   (void)ignoringSigpipe;
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   const bool feed = run.stdinFd < 0 && !run.closeStdin;
@@ -68,14 +89,14 @@ Outcome runProgram(const Run& run) {
   std::vector<char*> argp = pointers(argv);
   std::vector<char*> envp = pointers(env);
 
-  const pid_t pid = ::fork();
-  if (pid < 0) fail("fork");
-  if (pid == 0) {
+  pid_ = ::fork();
+  if (pid_ < 0) fail("fork");
+  if (pid_ == 0) {
     // Start from default signal handling, whatever the test runner set.
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
     if (run.closeStdin) ::close(0);
     else if (feed) ::dup2(in[0], 0);
     else ::dup2(run.stdinFd, 0);
@@ -83,61 +104,134 @@ Outcome runProgram(const Run& run) {
     else if (capture) ::dup2(out[1], 1);
     else ::dup2(run.stdoutFd, 1);
     ::dup2(err[1], 2);
+    if (run.addressSpaceLimit) {
+      const rlimit limit = {*run.addressSpaceLimit, *run.addressSpaceLimit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     ::execve(run.program.c_str(), argp.data(), envp.data());
     _exit(127);
   }
-  if (feed) ::close(in[0]);
-  if (capture) ::close(out[1]);
-  ::close(err[1]);
-
-  Outcome outcome;
-  const std::string input = run.input.value_or("");
-  std::size_t written = 0;
-  int inFd = feed ? in[1] : -1;
-  if (inFd >= 0 && input.empty()) {
-    ::close(inFd);
-    inFd = -1;
+  if (feed) {
+    ::close(in[0]);
+    inFd_ = in[1];
   }
-  int outFd = capture ? out[0] : -1;
-  int errFd = err[0];
+  if (capture) {
+    ::close(out[1]);
+    outFd_ = out[0];
+  }
+  ::close(err[1]);
+  errFd_ = err[0];
+}
+
+Process::~Process() {
+  if (!reaped_) {
+    ::kill(pid_, SIGKILL);
+    int status;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  closeFd(inFd_);
+  closeFd(outFd_);
+  closeFd(errFd_);
+}
+
+void Process::writeInput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(inFd_, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) fail("write to the program");
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
+void Process::closeInput() { closeFd(inFd_); }
+
+void Process::signal(int signal) {
+  if (::kill(pid_, signal) != 0) fail("kill");
+}
+
+bool Process::waitUntilBlockedIn(long syscall, long firstArgument) {
+  // /proc/<pid>/syscall: the number and arguments of the system call the task sleeps in.
+  std::ostringstream expected;
+  expected << syscall << " ";
+  if (firstArgument >= 0) expected << "0x" << std::hex << firstArgument << " ";
+  const std::string path = "/proc/" + std::to_string(pid_);
+  const auto deadline = std::chrono::steady_clock::now() + kSafetyTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string call = readFile(path + "/syscall");
+    const std::string stat = readFile(path + "/stat");
+    const std::size_t close = stat.rfind(')');
+    const bool sleeping = close != std::string::npos && stat.compare(close, 4, ") S ") == 0;
+    if (sleeping && call.rfind(expected.str(), 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+bool Process::waitUntilStopped() {
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kSafetyTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const pid_t r = ::waitpid(pid_, &status, WUNTRACED | WNOHANG);
+    if (r == pid_) return WIFSTOPPED(status);
+    if (r < 0 && errno != EINTR) fail("waitpid");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+Outcome Process::finish(std::string_view rest) {
+  Outcome outcome;
+  std::size_t written = 0;
+  if (inFd_ >= 0 && rest.empty()) closeFd(inFd_);
   char buf[65536];
-  while (inFd >= 0 || outFd >= 0 || errFd >= 0) {
+  const auto deadline = std::chrono::steady_clock::now() + kSafetyTimeout;
+  bool killed = false;
+  while (inFd_ >= 0 || outFd_ >= 0 || errFd_ >= 0) {
     pollfd fds[3];
     int n = 0;
-    if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
-    if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
-    if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
-    if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+    if (inFd_ >= 0) fds[n++] = {inFd_, POLLOUT, 0};
+    if (outFd_ >= 0) fds[n++] = {outFd_, POLLIN, 0};
+    if (errFd_ >= 0) fds[n++] = {errFd_, POLLIN, 0};
+    const int ready = ::poll(fds, static_cast<nfds_t>(n), 100);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       fail("poll");
     }
+    if (!killed && std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid_, SIGKILL);
+      killed = true;
+      outcome.err += "[the test killed the program after its safety timeout]\n";
+    }
     for (int i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
-      if (fds[i].fd == inFd) {
-        const ssize_t w = ::write(inFd, input.data() + written,
-                                  std::min<std::size_t>(input.size() - written, 65536));
+      if (fds[i].fd == inFd_) {
+        const ssize_t w = ::write(inFd_, rest.data() + written,
+                                  std::min<std::size_t>(rest.size() - written, 65536));
         if (w > 0) written += static_cast<std::size_t>(w);
-        if (w < 0 || written == input.size()) {  // done, or the program stopped reading
-          ::close(inFd);
-          inFd = -1;
-        }
+        if (w < 0 || written == rest.size()) closeFd(inFd_);  // done, or the program stopped reading
       } else {
-        int& fd = fds[i].fd == outFd ? outFd : errFd;
-        std::string& sink = fds[i].fd == outFd ? outcome.out : outcome.err;
+        int& fd = fds[i].fd == outFd_ ? outFd_ : errFd_;
+        std::string& sink = fds[i].fd == outFd_ ? outcome.out : outcome.err;
         const ssize_t r = ::read(fd, buf, sizeof buf);
         if (r > 0) {
           sink.append(buf, static_cast<std::size_t>(r));
         } else if (r == 0 || errno != EINTR) {
-          ::close(fd);
-          fd = -1;
+          closeFd(fd);
         }
       }
     }
   }
-  while (::waitpid(pid, &outcome.status, 0) < 0) {
+  while (::waitpid(pid_, &outcome.status, 0) < 0) {
     if (errno != EINTR) fail("waitpid");
   }
+  reaped_ = true;
   return outcome;
+}
+
+Outcome runProgram(const Run& run) {
+  Process process(run);
+  return process.finish(run.input.value_or(""));
 }
 
 Run listlinks(std::string input) {
@@ -146,6 +240,49 @@ Run listlinks(std::string input) {
   run.argv = {LISTLINKS_PROGRAM};
   run.input = std::move(input);
   return run;
+}
+
+PseudoTerminal::PseudoTerminal() {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+  slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios t;
+  if (slave_ >= 0 && ::tcgetattr(slave_, &t) == 0) {
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave_, TCSANOW, &t);
+  }
+}
+
+PseudoTerminal::~PseudoTerminal() {
+  closeSlave();
+  closeFd(master_);
+}
+
+void PseudoTerminal::closeSlave() { closeFd(slave_); }
+
+std::string PseudoTerminal::drain() const {
+  std::string all;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n > 0) {
+      all.append(buf, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return all;  // EIO once every writer has closed its side
+    }
+  }
+}
+
+long writeCallCount(pid_t pid) {
+  std::istringstream io(readFile("/proc/" + std::to_string(pid) + "/io"));
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return -1;
 }
 
 }  // namespace listlinks::test

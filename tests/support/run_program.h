@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace listlinks::test {
@@ -16,6 +20,7 @@ struct Run {
   int stdoutFd = -1;                  // used instead of a capturing pipe when >= 0
   bool closeStdin = false;            // start with fd 0 closed
   bool closeStdout = false;           // start with fd 1 closed
+  std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS of the program, in bytes
 };
 
 // What the run gave.
@@ -30,10 +35,73 @@ struct Outcome {
   std::string describe() const;  // everything, for failure messages
 };
 
+// A started program that the test drives step by step: its standard input is a pipe the test
+// holds open (unless the Run gives it another), its standard output and error are collected by
+// `finish`. Killed and reaped if the test leaves it running.
+class Process {
+ public:
+  explicit Process(const Run& run);
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process();
+
+  pid_t pid() const { return pid_; }
+
+  // Writes `bytes` to the program's standard input pipe.
+  void writeInput(std::string_view bytes);
+
+  // Closes the program's standard input pipe: the end of its input.
+  void closeInput();
+
+  // Sends `signal` to the program.
+  void signal(int signal);
+
+  // Waits until the program sleeps in the system call numbered `syscall` (SYS_write, say) with
+  // `firstArgument` (a file descriptor, say; any when negative), as /proc tells. False after the
+  // safety timeout.
+  bool waitUntilBlockedIn(long syscall, long firstArgument = -1);
+
+  // Waits until the program has stopped (WUNTRACED). False when it ended instead.
+  bool waitUntilStopped();
+
+  // Writes `rest` to standard input and closes it, collects both outputs to their end and reaps
+  // the program; kills it after a generous safety timeout.
+  Outcome finish(std::string_view rest = {});
+
+ private:
+  pid_t pid_ = -1;
+  int inFd_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  bool reaped_ = false;
+};
+
+// A pseudo-terminal in raw mode, so what the program writes arrives byte for byte. Give `slave`
+// to a Run as stdinFd or stdoutFd, then close it with `closeSlave` once the program has started.
+class PseudoTerminal {
+ public:
+  PseudoTerminal();  // `slave` < 0 when none could be opened
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  ~PseudoTerminal();
+
+  int slave() const { return slave_; }
+  void closeSlave();
+  // Everything written to the terminal until its last writer has closed it.
+  std::string drain() const;
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
 // Runs `run` to completion: writes the input while collecting both outputs, then waits.
 Outcome runProgram(const Run& run);
 
 // A Run of the built listlinks with `input` on standard input.
 Run listlinks(std::string input);
+
+// The syscw line of /proc/<pid>/io: how many write calls the program has made; -1 when unknown.
+long writeCallCount(pid_t pid);
 
 }  // namespace listlinks::test
