@@ -42,12 +42,20 @@ class StringSink final : public listlinks::links::LineSink {
   std::abort();
 }
 
-std::string quoted(std::string_view s) { return "\"" + escaped(s) + "\""; }
+std::string quoted(std::string_view s) {
+  std::string q = "\"";
+  q += escaped(s);
+  q += '"';
+  return q;
+}
 
 template <typename Strings>
 std::string listed(const Strings& strings) {
   std::string out = "{";
-  for (const auto& s : strings) out += (out.size() > 1 ? ", " : "") + quoted(s);
+  for (const auto& s : strings) {
+    if (out.size() > 1) out += ", ";
+    out += quoted(s);
+  }
   return out + "}";
 }
 
