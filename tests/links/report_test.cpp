@@ -80,7 +80,8 @@ TEST(ReportLinksManyRepeats, WritesEachDistinctLinkOnce) {
     doc += "<a href=\"l" + std::to_string(i % 37) + "\">";
   }
   std::vector<std::string> distinct;
-  for (int i = 0; i < 37; ++i) distinct.push_back("l" + std::to_string(i));
+  // Appending, not "l" + ...: g++ 12 at -O2 warns falsely (-Wrestrict) on that operator+.
+  for (int i = 0; i < 37; ++i) distinct.push_back(std::string("l").append(std::to_string(i)));
   std::sort(distinct.begin(), distinct.end());
   for (const auto& d : distinct) expected += d + "\n";
   StringSink sink;
