@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "links/link.h"
+
+namespace listlinks::links {
+
+// A set of distinct links by content, for dropping repeats before the sort. Open addressing with
+// linear probing; each slot keeps the link's hash, so most mismatches cost no byte comparison.
+// The links view into the input, which must outlive the set.
+class LinkSet {
+ public:
+  LinkSet();
+
+  // Adds `link` unless an equal one is present.
+  void insert(Link link);
+
+  std::size_t size() const noexcept { return size_; }
+
+  // The distinct links, in no particular order.
+  std::vector<Link> links() const;
+
+ private:
+  struct Slot {
+    const char* data = nullptr;  // nullptr: empty slot (an empty link points into the input)
+    std::size_t size = 0;
+    std::uint64_t hash = 0;
+  };
+
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::size_t mask_;
+  std::size_t size_ = 0;
+};
+
+// A fast hash of the bytes of `link`; not for use against adversaries.
+std::uint64_t hashLink(Link link) noexcept;
+
+}  // namespace listlinks::links
