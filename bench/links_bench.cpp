@@ -13,17 +13,23 @@
 
 namespace {
 
-using listlinks::bench::DocShape;
-
 constexpr std::string_view kOpening = "<a href=\"";
 constexpr std::uint64_t kDocSize = 8 << 20;
 
+// The documents measured, by the benchmark's argument.
+enum Shape : std::int64_t {
+  kNoAnchors = 0,    // the scan finds no opening: the search alone
+  kTypical = 1,      // one anchor per ~200 bytes, mostly repeats
+  kAllDistinct = 2,  // as many anchors, no repeats: the set and the sort at their busiest
+};
+
 // One document per shape, built once: generating it is not what is measured.
-const std::string& document(std::uint64_t density) {
-  static const std::string withAnchors = listlinks::bench::generateDoc(DocShape{.size = kDocSize});
-  static const std::string withoutAnchors =
-      listlinks::bench::generateDoc(DocShape{.size = kDocSize, .density = 0});
-  return density == 0 ? withoutAnchors : withAnchors;
+const std::string& document(std::int64_t shape) {
+  static const std::string none = listlinks::bench::generateDoc({.size = kDocSize, .density = 0});
+  static const std::string typical = listlinks::bench::generateDoc({.size = kDocSize});
+  static const std::string distinct =
+      listlinks::bench::generateDoc({.size = kDocSize, .repeatShare = 0.0});
+  return shape == kNoAnchors ? none : shape == kTypical ? typical : distinct;
 }
 
 class NullSink final : public listlinks::links::LineSink {
@@ -33,7 +39,7 @@ class NullSink final : public listlinks::links::LineSink {
 
 // Every occurrence of the opening, one split after another, as the scanner searches.
 void BM_SplitAtFirstOpening(benchmark::State& state) {
-  const std::string_view text = document(static_cast<std::uint64_t>(state.range(0)));
+  const std::string_view text = document(state.range(0));
   for (auto _ : state) {
     std::string_view rest = text;
     std::size_t found = 0;
@@ -47,11 +53,11 @@ void BM_SplitAtFirstOpening(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_SplitAtFirstOpening)->Arg(200)->Arg(0);
+BENCHMARK(BM_SplitAtFirstOpening)->ArgName("shape")->Arg(kNoAnchors)->Arg(kTypical);
 
 // The same walk with the standard library's search, for reference.
 void BM_StringViewFindOpening(benchmark::State& state) {
-  const std::string_view text = document(static_cast<std::uint64_t>(state.range(0)));
+  const std::string_view text = document(state.range(0));
   for (auto _ : state) {
     std::size_t found = 0;
     for (std::size_t at = text.find(kOpening); at != std::string_view::npos;
@@ -62,11 +68,11 @@ void BM_StringViewFindOpening(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_StringViewFindOpening)->Arg(200)->Arg(0);
+BENCHMARK(BM_StringViewFindOpening)->ArgName("shape")->Arg(kNoAnchors)->Arg(kTypical);
 
 // A byte that never occurs: the ceiling of any search.
 void BM_MemchrAbsentByte(benchmark::State& state) {
-  const std::string_view text = document(200);
+  const std::string_view text = document(kTypical);
   for (auto _ : state) {
     benchmark::DoNotOptimize(std::memchr(text.data(), '\x01', text.size()));
   }
@@ -75,23 +81,23 @@ void BM_MemchrAbsentByte(benchmark::State& state) {
 BENCHMARK(BM_MemchrAbsentByte);
 
 void BM_ExtractLinks(benchmark::State& state) {
-  const std::string_view text = document(static_cast<std::uint64_t>(state.range(0)));
+  const std::string_view text = document(state.range(0));
   for (auto _ : state) {
     benchmark::DoNotOptimize(listlinks::links::extractLinks(text));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ExtractLinks)->Arg(200)->Arg(0);
+BENCHMARK(BM_ExtractLinks)->ArgName("shape")->Arg(kNoAnchors)->Arg(kTypical);
 
 void BM_ReportLinks(benchmark::State& state) {
-  const std::string_view text = document(static_cast<std::uint64_t>(state.range(0)));
+  const std::string_view text = document(state.range(0));
   NullSink sink;
   for (auto _ : state) {
     listlinks::links::reportLinks(text, sink);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReportLinks)->Arg(200)->Arg(0);
+BENCHMARK(BM_ReportLinks)->ArgName("shape")->Arg(kNoAnchors)->Arg(kTypical)->Arg(kAllDistinct);
 
 }  // namespace
 

@@ -15,13 +15,14 @@ class LinkSet {
  public:
   LinkSet();
 
-  // Adds `link` unless an equal one is present.
+  // Adds `link` unless an equal one is present. The work may be deferred to a later call.
   void insert(Link link);
 
-  std::size_t size() const noexcept { return size_; }
+  // The number of distinct links inserted.
+  std::size_t size();
 
   // The distinct links, in no particular order.
-  std::vector<Link> links() const;
+  std::vector<Link> links();
 
  private:
   struct Slot {
@@ -29,12 +30,21 @@ class LinkSet {
     std::size_t size = 0;
     std::uint64_t hash = 0;
   };
+  struct Pending {
+    Link link;
+    std::uint64_t hash;
+  };
+  static constexpr std::size_t kBatch = 16;
 
+  void flush();
+  void insertNow(Link link, std::uint64_t hash);
   void grow();
 
   std::vector<Slot> slots_;
   std::size_t mask_;
   std::size_t size_ = 0;
+  Pending pending_[kBatch];
+  std::size_t pendingCount_ = 0;
 };
 
 // A fast hash of the bytes of `link`; not for use against adversaries.
