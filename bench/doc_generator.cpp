@@ -9,20 +9,24 @@ namespace listlinks::bench {
 
 namespace {
 
-constexpr std::string_view kHeader = "<!DOCTYPE html>\n<html><head><title>Generated</title></head><body>\n";
+constexpr std::string_view kHeader =
+    "<!DOCTYPE html>\n<html><head><title>Generated</title></head><body>\n";
 constexpr std::string_view kFooter = "\n</body></html>\n";
 
 // Near misses of the opening: none of them holds `<a href="`.
 constexpr std::array<std::string_view, 6> kDecoys = {
-    "<A HREF=\"/upper\">", "<a href='/single'>", "<a  href=\"/two-spaces\">",
-    "<a class=\"x\" href=\"/attribute-first\">", "<a href=/unquoted>", "< a href=\"/space-first\">",
+    "<A HREF=\"/upper\">",       "<a href='/single'>",
+    "<a  href=\"/two-spaces\">", "<a class=\"x\" href=\"/attribute-first\">",
+    "<a href=/unquoted>",        "< a href=\"/space-first\">",
 };
 
 // Ordinary markup between the words; '<' is frequent in real pages, which is what makes a
 // search that stops at every '<' slow.
 constexpr std::array<std::string_view, 12> kTags = {
-    "<p>", "</p>\n", "<div class=\"note\">", "</div>\n", "<span>", "</span>", "<b>", "</b>",
-    "<img src=\"pic.png\" alt=\"x\">", "<li>", "</li>\n", "<br>\n",
+    "<p>",      "</p>\n",  "<div class=\"note\">",
+    "</div>\n", "<span>",  "</span>",
+    "<b>",      "</b>",    "<img src=\"pic.png\" alt=\"x\">",
+    "<li>",     "</li>\n", "<br>\n",
 };
 
 constexpr std::array<std::string_view, 6> kPrefixes = {
@@ -31,7 +35,7 @@ constexpr std::array<std::string_view, 6> kPrefixes = {
 constexpr std::array<std::string_view, 5> kSuffixes = {"", ".html", "?q=1&amp;b=2", "#sec", "/"};
 
 constexpr std::array<char32_t, 12> kNonAscii = {
-    U'\u00e9', U'\u00fc', U'\u00df', U'\u0436', U'\u03bb', U'\u05d0',
+    U'\u00e9', U'\u00fc', U'\u00df', U'\u0436', U'\u03bb',     U'\u05d0',
     U'\u4e2d', U'\u6587', U'\u20ac', U'\u2014', U'\U0001F600', U'\U00010348',
 };
 
@@ -80,7 +84,8 @@ void DocGenerator::steer(std::string_view piece) {
     if (b >= 0xC0) ++nonAscii_;
   }
   const double share = static_cast<double>(nonAscii_) / static_cast<double>(characters_);
-  letterShare_ = std::min(1.0, share < shape_.nonAsciiShare ? letterShare_ * 1.02 : letterShare_ / 1.02);
+  letterShare_ =
+      std::min(1.0, share < shape_.nonAsciiShare ? letterShare_ * 1.02 : letterShare_ / 1.02);
   if (shape_.nonAsciiShare == 0.0) letterShare_ = 0.0;
 }
 
@@ -92,9 +97,7 @@ std::uint64_t DocGenerator::random() {
   return z ^ (z >> 31);
 }
 
-bool DocGenerator::chance(double p) {
-  return static_cast<double>(random() >> 11) * 0x1.0p-53 < p;
-}
+bool DocGenerator::chance(double p) { return static_cast<double>(random() >> 11) * 0x1.0p-53 < p; }
 
 // Words are letters only (some of them non-ASCII), never '-': that keeps new targets distinct.
 void DocGenerator::appendWord(std::string& out) {

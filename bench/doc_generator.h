@@ -11,11 +11,11 @@ namespace listlinks::bench {
 // The shape of a generated document. Every anchor in it is well formed, so the scan never stops
 // early; the decoys are near misses that must not be taken as anchors.
 struct DocShape {
-  std::uint64_t size = 0;        // bytes, exactly
+  std::uint64_t size = 0;  // bytes, exactly
   std::uint64_t seed = 1;
-  std::uint64_t density = 200;   // one anchor per this many bytes on average; 0: no anchors
-  double repeatShare = 0.98;     // chance that an anchor reuses an earlier target
-  double nonAsciiShare = 0.05;   // share of characters outside ASCII, in text and targets
+  std::uint64_t density = 200;  // one anchor per this many bytes on average; 0: no anchors
+  double repeatShare = 0.98;    // chance that an anchor reuses an earlier target
+  double nonAsciiShare = 0.05;  // share of characters outside ASCII, in text and targets
 };
 
 // Writes a document of exactly `shape.size` bytes of valid UTF-8 through `emit`, in pieces.
