@@ -1,26 +1,23 @@
 #include "links/report.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
-#include "links/extract.h"
+#include "links/link_set.h"
+#include "links/scan.h"
 
 namespace listlinks::links {
 
 void reportLinks(std::string_view text, LineSink& out) {
-  const std::vector<Link> links = extractLinks(text);
-  if (links.empty()) {
+  // Most links repeat: drop the repeats as the scan finds them, so only the distinct ones are
+  // held and sorted, never a list of every occurrence.
+  LinkSet seen;
+  forEachLink(text, [&seen](Link link) { seen.insert(link); });
+  if (seen.size() == 0) {
     out.writeLine("No links found");
     return;
   }
-  // Most links repeat: drop the repeats by hashing, then sort only the distinct ones.
-  std::unordered_set<Link> seen;
-  seen.reserve(links.size());
-  std::vector<Link> distinct;
-  for (const Link link : links) {
-    if (seen.insert(link).second) distinct.push_back(link);
-  }
+  std::vector<Link> distinct = seen.links();
   // string_view compares bytes as unsigned char: on UTF-8 that is code-point order.
   std::sort(distinct.begin(), distinct.end());
   for (const Link link : distinct) out.writeLine(link);

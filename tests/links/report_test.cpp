@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace listlinks::links {
 namespace {
@@ -80,9 +82,37 @@ TEST(ReportLinksManyRepeats, WritesEachDistinctLinkOnce) {
     doc.append("<a href=\"l").append(std::to_string(i % 37)).append("\">");
   }
   std::vector<std::string> distinct;
+  // Appending, not "l" + ...: g++ 12 at -O2 warns falsely (-Wrestrict) on that operator+.
   for (int i = 0; i < 37; ++i) distinct.push_back(std::string("l").append(std::to_string(i)));
   std::sort(distinct.begin(), distinct.end());
   for (const auto& d : distinct) expected += d + "\n";
+  StringSink sink;
+  reportLinks(doc, sink);
+  EXPECT_EQ(sink.written(), expected);
+}
+
+// Enough distinct links to make the set grow several times, with lengths around every word
+// size a hash step takes, each found twice in a scrambled order.
+TEST(ReportLinksManyDistinct, WritesEachDistinctLinkOnceInOrder) {
+  std::vector<std::string> targets;
+  for (int i = 0; i < 5000; ++i) {
+    std::string t(static_cast<std::size_t>(i % 21), 'p');
+    t.append(std::to_string(i * 7919 % 5000));
+    targets.push_back(t);
+  }
+  targets.push_back("");
+  std::string doc;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      // 7 is prime to the 5001 targets, so each round visits every target once.
+      const std::size_t k = (i * 7 + static_cast<std::size_t>(round)) % targets.size();
+      doc.append("<a href=\"").append(targets[k]).append("\">");
+    }
+  }
+  std::sort(targets.begin(), targets.end());
+  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+  std::string expected;
+  for (const std::string& t : targets) expected.append(t).push_back('\n');
   StringSink sink;
   reportLinks(doc, sink);
   EXPECT_EQ(sink.written(), expected);

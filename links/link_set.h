@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "links/link.h"
+
+namespace listlinks::links {
+
+// A set of distinct links by content, for dropping repeats before the sort. Open addressing with
+// linear probing; each slot keeps the link's hash, so most mismatches cost no byte comparison.
+// The links view into the input, which must outlive the set.
+class LinkSet {
+ public:
+  LinkSet();
+
+  // Adds `link` unless an equal one is present. The work may be deferred to a later call.
+  void insert(Link link);
+
+  // The number of distinct links inserted.
+  std::size_t size();
+
+  // The distinct links, in no particular order.
+  std::vector<Link> links();
+
+ private:
+  struct Slot {
+    const char* data = nullptr;  // nullptr: empty slot (an empty link points into the input)
+    std::size_t size = 0;
+    std::uint64_t hash = 0;
+  };
+  struct Pending {
+    Link link;
+    std::uint64_t hash;
+  };
+  static constexpr std::size_t kBatch = 16;
+
+  void flush();
+  void insertNow(Link link, std::uint64_t hash);
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::size_t mask_;
+  std::size_t size_ = 0;
+  Pending pending_[kBatch];
+  std::size_t pendingCount_ = 0;
+};
+
+// A fast hash of the bytes of `link`; not for use against adversaries.
+std::uint64_t hashLink(Link link) noexcept;
+
+}  // namespace listlinks::links
