@@ -68,8 +68,6 @@ void appendBase36(std::string& out, std::uint64_t n) {
   while (len > 0) out.push_back(digits[--len]);
 }
 
-constexpr std::size_t kWordPool = 4096;
-
 }  // namespace
 
 DocGenerator::DocGenerator(const DocShape& shape)
