@@ -80,8 +80,10 @@ MemoryDescription describe(const MemoryExhausted& error) noexcept {
   if (error.purpose() != nullptr) {
     std::snprintf(d.text, sizeof d.text, "memory exhausted (allocating %zu bytes for %s)",
                   error.bytes(), error.purpose());
-  } else {
+  } else if (error.bytes() != 0) {
     std::snprintf(d.text, sizeof d.text, "memory exhausted (allocating %zu bytes)", error.bytes());
+  } else {
+    std::snprintf(d.text, sizeof d.text, "memory exhausted");
   }
   return d;
 }

@@ -34,8 +34,7 @@ int fail(std::string_view name, const StreamError& error) {
       error.errnum == EPIPE) {
     return 0;
   }
-  Codec* codec = error.cause == Cause::noCodec ? nullptr : chosenStreamCodec();
-  writeStandardError(diagnosticLine(name, describe(error), codec));
+  writeStandardError(diagnosticLine(name, describe(error), chosenStreamCodec()));
   standardOutput().flushQuietly();
   return 1;
 }
@@ -54,13 +53,26 @@ int failForMemory(std::string_view name, const MemoryExhausted& error) noexcept 
   return 1;
 }
 
+// The status of a run that has ended. An interrupt from now on is too late to change it; one that
+// came before still ends the process by the signal.
+int finish(int status) {
+  holdOffInterrupt();
+  if (interruptPending()) endByInterrupt();
+  return status;
+}
+
 }  // namespace
 
 void main() {
   const InputText input =
       readStandardInput(streamCodec(Stream::standardInput, Operation::reading));
   throwIfInterrupted();
-  links::reportLinks(input.text(), standardOutput());
+  try {
+    links::reportLinks(input.text(), standardOutput());
+  } catch (const MemoryExhausted& error) {
+    if (error.purpose() != nullptr) throw;
+    throw MemoryExhausted(error.bytes(), "the links");
+  }
 }
 
 int runProcess(int argc, char** argv) {
@@ -71,10 +83,9 @@ int runProcess(int argc, char** argv) {
     try {
       main();
       standardOutput().flush();
-      if (interruptPending()) endByInterrupt();
-      return 0;
+      return finish(0);
     } catch (const StreamError& error) {
-      return fail(name, error);
+      return finish(fail(name, error));
     }
   } catch (const Interrupted&) {
     endByInterrupt();

@@ -26,21 +26,36 @@ void install(int signal, void (*handler)(int), int flags) noexcept {
   ::sigaction(signal, &action, nullptr);
 }
 
+// A signal that the parent set to be ignored (a background job of a script, nohup) stays ignored:
+// an interrupt meant for the foreground must not end this process.
+void installUnlessIgnored(int signal, void (*handler)(int), int flags) noexcept {
+  struct sigaction current = {};
+  if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+  install(signal, handler, flags);
+}
+
 }  // namespace
 
 void installSignalHandlers() noexcept {
   install(SIGPIPE, ignoreSignal, SA_RESTART);
   // A read in progress goes on after the stop.
-  install(SIGTSTP, stopProcess, SA_RESTART);
+  installUnlessIgnored(SIGTSTP, stopProcess, SA_RESTART);
   // No SA_RESTART: a wait for input must end when the interrupt arrives. One-shot, so a second
   // interrupt kills at once.
-  install(SIGINT, noteInterrupt, SA_RESETHAND);
+  installUnlessIgnored(SIGINT, noteInterrupt, SA_RESETHAND);
 }
 
 bool interruptPending() noexcept { return interrupted != 0; }
 
 void throwIfInterrupted() {
   if (interrupted) throw Interrupted{};
+}
+
+void holdOffInterrupt() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 void dieOfInterrupt() noexcept {

@@ -84,7 +84,16 @@ CodingResult validateUtf8Portable(std::string_view bytes) noexcept {
   return {};
 }
 
-CodingResult validateUtf8(std::string_view bytes) noexcept { return validateUtf8Portable(bytes); }
+CodingResult validateUtf8(std::string_view bytes) noexcept {
+#if defined(__x86_64__)
+  // The processor does not change under a running program: ask once.
+  static const auto validate =
+      __builtin_cpu_supports("avx2") ? validateUtf8Avx2 : validateUtf8Portable;
+  return validate(bytes);
+#else
+  return validateUtf8Portable(bytes);
+#endif
+}
 
 std::size_t utf8CompleteLength(std::string_view bytes) noexcept {
   const std::size_t n = bytes.size();

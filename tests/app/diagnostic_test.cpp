@@ -81,6 +81,8 @@ TEST(DescribeMemory, NamesSizeAndPurpose) {
   EXPECT_STREQ(describe(MemoryExhausted(1073741825, "the input text")).text,
                "memory exhausted (allocating 1073741825 bytes for the input text)");
   EXPECT_STREQ(describe(MemoryExhausted(64)).text, "memory exhausted (allocating 64 bytes)");
+  // A bare std::bad_alloc carries no size: no made-up one.
+  EXPECT_STREQ(describe(MemoryExhausted(0)).text, "memory exhausted");
 }
 
 // Encodes ASCII only, failing at the first other character, as an ASCII locale would.

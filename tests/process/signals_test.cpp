@@ -85,6 +85,8 @@ TEST(Interrupt, WhileWritingDiesOfIt) {
   EXPECT_EQ(o.termSignal(), SIGINT) << o.describe();
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(manyLinksReport(50000).compare(0, out.size(), out), 0) << "not a prefix of the report";
+  // The pipe took one block before the program blocked; the held one came with the flush.
+  EXPECT_GT(out.size(), 65536u);
 }
 
 // True when /proc says the program no longer catches SIGINT (its one-shot handler has run).
@@ -136,6 +138,27 @@ TEST(TerminalStop, StopsThenCarriesOnWhenContinued) {
   EXPECT_EQ(o.out, "a\nb\n");
   EXPECT_EQ(o.err, "");
 }
+
+// A background job of a script starts with these ignored; they must stay so.
+class IgnoredByParentTest : public testing::TestWithParam<int> {};
+
+TEST_P(IgnoredByParentTest, SignalChangesNothing) {
+  test::Run run = utf8Run();
+  run.ignoredSignals = {GetParam()};
+  Process p(run);
+  p.writeInput("<a href=\"b\">");
+  ASSERT_TRUE(waitUntilWaitingForInput(p));
+  p.signal(GetParam());
+  const Outcome o = p.finish("<a href=\"a\">");
+  EXPECT_EQ(o.exitCode(), 0) << o.describe();
+  EXPECT_EQ(o.out, "a\nb\n");
+  EXPECT_EQ(o.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredByParentTest, testing::Values(SIGINT, SIGTSTP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "Interrupt" : "TerminalStop");
+                         });
 
 // Blocks the program on an output nobody reads, then counts the write calls it has made.
 long writeCallsWhenBlocked(Process& p, int lines) {

@@ -142,6 +142,19 @@ TEST(StandardInput, DirectoryIsAReadError) {
   EXPECT_EQ(o.err, "listlinks: error reading standard input: Is a directory (EISDIR)\n");
 }
 
+// With standard error closed the diagnostic is lost, and the status says what happened.
+TEST(StandardInput, ReadErrorWithStandardErrorClosedKeepsStatus) {
+  const int dir = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  test::Run run = utf8Run("");
+  run.stdinFd = dir;
+  run.closeStderr = true;
+  const Outcome o = runProgram(run);
+  ::close(dir);
+  EXPECT_EQ(o.exitCode(), 1) << o.describe();
+  EXPECT_EQ(o.out, "");
+}
+
 TEST(StandardInput, ClosedIsAReadError) {
   test::Run run = utf8Run("");
   run.closeStdin = true;

@@ -81,7 +81,7 @@ Process::Process(const Run& run) {
   const bool feed = run.stdinFd < 0 && !run.closeStdin;
   const bool capture = run.stdoutFd < 0 && !run.closeStdout;
   if ((feed && ::pipe2(in, O_CLOEXEC) != 0) || (capture && ::pipe2(out, O_CLOEXEC) != 0) ||
-      ::pipe2(err, O_CLOEXEC) != 0) {
+      (!run.closeStderr && ::pipe2(err, O_CLOEXEC) != 0)) {
     fail("pipe");
   }
   std::vector<std::string> argv = run.argv;
@@ -97,13 +97,15 @@ Process::Process(const Run& run) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
+    for (const int ignored : run.ignoredSignals) ::signal(ignored, SIG_IGN);
     if (run.closeStdin) ::close(0);
     else if (feed) ::dup2(in[0], 0);
     else ::dup2(run.stdinFd, 0);
     if (run.closeStdout) ::close(1);
     else if (capture) ::dup2(out[1], 1);
     else ::dup2(run.stdoutFd, 1);
-    ::dup2(err[1], 2);
+    if (run.closeStderr) ::close(2);
+    else ::dup2(err[1], 2);
     if (run.addressSpaceLimit) {
       const rlimit limit = {*run.addressSpaceLimit, *run.addressSpaceLimit};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
@@ -119,8 +121,10 @@ Process::Process(const Run& run) {
     ::close(out[1]);
     outFd_ = out[0];
   }
-  ::close(err[1]);
-  errFd_ = err[0];
+  if (!run.closeStderr) {
+    ::close(err[1]);
+    errFd_ = err[0];
+  }
 }
 
 Process::~Process() {

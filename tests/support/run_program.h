@@ -20,6 +20,8 @@ struct Run {
   int stdoutFd = -1;                  // used instead of a capturing pipe when >= 0
   bool closeStdin = false;            // start with fd 0 closed
   bool closeStdout = false;           // start with fd 1 closed
+  bool closeStderr = false;           // start with fd 2 closed
+  std::vector<int> ignoredSignals;    // signals the program starts with ignored, as nohup does
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS of the program, in bytes
 };
 
