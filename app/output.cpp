@@ -55,9 +55,9 @@ void OutputBuffer::writeOut(std::string_view bytes, bool interruptible) {
 
 void StandardOutput::setUp() {
   if (buffer_) return;
-  codec_ = &streamCodec(Stream::standardOutput, Operation::writing);
-  lineBuffered_ = ::isatty(STDOUT_FILENO) == 1;
-  buffer_.emplace(STDOUT_FILENO, kBlockSize, ::write);
+  if (codec_ == nullptr) codec_ = &streamCodec(Stream::standardOutput, Operation::writing);
+  lineBuffered_ = ::isatty(fd_) == 1;
+  buffer_.emplace(fd_, kBlockSize, write_);
 }
 
 void StandardOutput::writeLine(std::string_view line) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <optional>
@@ -52,6 +53,11 @@ class StandardOutput final : public links::LineSink {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
+  // Standard output with the stream codec.
+  StandardOutput() = default;
+  // `fd` through `write` with `codec`, for tests.
+  StandardOutput(int fd, Codec& codec, WriteFunction write) : fd_(fd), codec_(&codec), write_(write) {}
+
   // Throws StreamError (a write or encoding failure, or no codec) or Interrupted.
   void writeLine(std::string_view line) override;
 
@@ -64,7 +70,9 @@ class StandardOutput final : public links::LineSink {
  private:
   void setUp();
 
-  Codec* codec_ = nullptr;
+  int fd_ = 1;
+  Codec* codec_ = nullptr;  // null until set up, when it is the stream codec
+  WriteFunction write_ = ::write;
   bool lineBuffered_ = false;
   std::optional<OutputBuffer> buffer_;
   std::string encoded_;

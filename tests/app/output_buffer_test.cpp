@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/codec.h"
 #include "app/failure.h"
 #include "app/output.h"
 
@@ -99,6 +100,32 @@ TEST_F(OutputBufferTest, WriteTakingNothingIsFullDevice) {
   zero.append("x");
   EXPECT_THROW(zero.flush(), StreamError);
   EXPECT_EQ(zero.failure(), ENOSPC);
+}
+
+// A facility that knows no character set, so the choice falls to the built-in codecs.
+class NoFacility final : public ConversionFacility {
+ public:
+  std::unique_ptr<Codec> open(const std::string&) override { return nullptr; }
+};
+
+// A character the locale cannot encode ends the run; the lines before it still go out.
+TEST_F(OutputBufferTest, UnencodableLineFailsAfterEarlierLines) {
+  NoFacility facility;
+  const std::unique_ptr<Codec> ascii = chooseCodec("ANSI_X3.4-1968", facility);
+  ASSERT_NE(ascii, nullptr);
+  StandardOutput out(1, *ascii, scriptedWrite);
+  out.writeLine("a");
+  out.writeLine("b");
+  try {
+    out.writeLine("\xc3\xa9");
+    FAIL() << "no encoding failure";
+  } catch (const StreamError& e) {
+    EXPECT_EQ(e.stream, Stream::standardOutput);
+    EXPECT_EQ(e.operation, Operation::writing);
+    EXPECT_EQ(e.cause, Cause::unencodable);
+  }
+  out.flushQuietly();
+  EXPECT_EQ(written, "a\nb\n");
 }
 
 }  // namespace
