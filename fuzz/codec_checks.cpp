@@ -82,9 +82,8 @@ void checkStreamingMatches(std::string_view what, std::string_view bytes,
   // that completes it, at most three bytes past its true start.
   const std::size_t trueStart = whole.result.offset;
   const std::size_t reported = streamed.result.offset;
-  const bool atPieceStart =
-      std::find(cuts.begin(), cuts.end(), reported) != cuts.end() && reported > trueStart &&
-      reported - trueStart <= 3;
+  const bool atPieceStart = std::find(cuts.begin(), cuts.end(), reported) != cuts.end() &&
+                            reported > trueStart && reported - trueStart <= 3;
   if (reported != trueStart && !atPieceStart) {
     disagree(at + ": decoding in pieces fails elsewhere", bytes, describe(whole.result),
              describe(streamed.result));

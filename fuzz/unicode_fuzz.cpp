@@ -44,9 +44,9 @@ struct Form {
 };
 
 constexpr Form kForms[] = {
-    {"UTF-16", 2, UnitOrder::unmarked},   {"UTF-16BE", 2, UnitOrder::bigEndian},
+    {"UTF-16", 2, UnitOrder::unmarked},       {"UTF-16BE", 2, UnitOrder::bigEndian},
     {"UTF-16LE", 2, UnitOrder::littleEndian}, {"UTF-32", 4, UnitOrder::unmarked},
-    {"UTF-32BE", 4, UnitOrder::bigEndian}, {"UTF-32LE", 4, UnitOrder::littleEndian},
+    {"UTF-32BE", 4, UnitOrder::bigEndian},    {"UTF-32LE", 4, UnitOrder::littleEndian},
 };
 
 std::unique_ptr<Codec> codecFor(const Form& form) {
@@ -97,8 +97,8 @@ void checkDecoding(const Form& form, std::span<const std::uint8_t> data, std::st
   const CodingResult r = codecFor(form)->encode(whole.text, encoded);
   const std::string wanted = expectedEncoding(form, reference.text);
   if (!r.ok() || encoded != wanted) {
-    disagree(what + " decoding then encoding does not give the bytes back", bytes,
-             hexBytes(wanted), describe(r) + ", bytes " + hexBytes(encoded));
+    disagree(what + " decoding then encoding does not give the bytes back", bytes, hexBytes(wanted),
+             describe(r) + ", bytes " + hexBytes(encoded));
   }
 }
 

@@ -94,8 +94,11 @@ void checkIconv(std::string_view bytes, const CodingResult& expected) {
   std::string kind = "ok";
   if (r == static_cast<std::size_t>(-1)) {
     got = {CodingError::invalidSequence, static_cast<std::size_t>(in - bytes.data())};
-    kind = errnum == EILSEQ ? "EILSEQ" : errnum == EINVAL ? "EINVAL" : "errno " + std::to_string(errnum);
-    if (errnum != EILSEQ && errnum != EINVAL) disagree("iconv failed otherwise", bytes, describe(expected), kind);
+    kind = errnum == EILSEQ   ? "EILSEQ"
+           : errnum == EINVAL ? "EINVAL"
+                              : "errno " + std::to_string(errnum);
+    if (errnum != EILSEQ && errnum != EINVAL)
+      disagree("iconv failed otherwise", bytes, describe(expected), kind);
   }
   if (!same(got, expected)) {
     disagree("iconv disagrees with the reference", bytes, describe(expected),
@@ -112,10 +115,12 @@ void checkIconv(std::string_view bytes, const CodingResult& expected) {
 }
 
 // utf8CompleteLength stops before a sequence cut off by the end and nowhere else.
-void checkCompleteLength(std::string_view bytes, const listlinks::reference::DecodedText& reference) {
+void checkCompleteLength(std::string_view bytes,
+                         const listlinks::reference::DecodedText& reference) {
   const std::size_t length = listlinks::app::utf8CompleteLength(bytes);
   std::size_t expected = bytes.size();
-  if (reference.badOffset && listlinks::reference::isCutOffUtf8(bytes.substr(*reference.badOffset))) {
+  if (reference.badOffset &&
+      listlinks::reference::isCutOffUtf8(bytes.substr(*reference.badOffset))) {
     expected = *reference.badOffset;
   }
   // Past the first ill-formed sequence only the bound holds: the tail is never validated alone.
