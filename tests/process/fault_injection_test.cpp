@@ -6,8 +6,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -193,7 +195,9 @@ TEST(ShortWrite, RestIsWritten) {
   p.signal(SIGPIPE);
   // The next write asks for what the short one left: the count less what the pipe took.
   long next = wanted;
-  for (int i = 0; i < 60000 && next == wanted; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (next == wanted && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (p.waitUntilBlockedIn(SYS_write, 1)) next = p.blockedCallArgument(2);
   }
   EXPECT_EQ(next, wanted - capacity);
