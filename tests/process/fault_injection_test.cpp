@@ -58,6 +58,16 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class InjectedFaultTest : public testing::TestWithParam<FaultCase> {};
 
+// The program's environment under strace: the leak checker cannot work under ptrace, and the other
+// process tests run it.
+std::vector<std::string> tracedEnvironment() {
+#ifdef LISTLINKS_SANITIZE
+  return {"LC_ALL=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+#else
+  return {"LC_ALL=C.UTF-8"};
+#endif
+}
+
 // strace's log of one run, removed with it.
 class TraceLog {
  public:
@@ -96,7 +106,7 @@ TEST_P(InjectedFaultTest, EndsAsExpected) {
   const FaultCase& c = GetParam();
   const TraceLog log;
   test::Run run = listlinks(*c.input);
-  run.env = {"LC_ALL=C.UTF-8"};
+  run.env = tracedEnvironment();
   // Only the calls on the two streams: the loader's reads and the diagnostic's write go untouched.
   run.runUnder = {strace, "-f", "-qq", "-o", log.path(), "-P", "{stdin}", "-P", "{stdout}"};
   for (const std::string& fault : c.faults) {
@@ -162,7 +172,7 @@ TEST(InjectedFault, LaterWriteFailureKeepsWhatWasWritten) {
   const std::string strace = straceProgram();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed or may not trace here";
   test::Run run = listlinks(kLarge);
-  run.env = {"LC_ALL=C.UTF-8"};
+  run.env = tracedEnvironment();
   run.runUnder = {strace,     "-f",        "-qq",
                   "-o",       "/dev/null", "-P",
                   "{stdout}", "-e",        "inject=write:error=EIO:when=3"};
