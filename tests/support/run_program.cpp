@@ -309,8 +309,14 @@ std::string PseudoTerminal::drain() const {
 
 std::string straceProgram() {
   static const std::string found = [] {
-    const std::string strace = "/usr/bin/strace";
-    if (::access(strace.c_str(), X_OK) != 0) return std::string();
+    std::string strace;
+    const char* path = ::getenv("PATH");
+    std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string directory; strace.empty() && std::getline(directories, directory, ':');) {
+      const std::string candidate = directory + "/strace";
+      if (!directory.empty() && ::access(candidate.c_str(), X_OK) == 0) strace = candidate;
+    }
+    if (strace.empty()) return strace;
     // Installed is not enough: a container may forbid ptrace.
     Run probe;
     probe.program = strace;
