@@ -47,7 +47,7 @@ const std::string kFull =
 
 struct FaultCase {
   const char* name;
-  std::vector<std::string> faults;  // strace -e inject=... specifications
+  std::vector<std::string> faults;  // what follows strace's -e inject=
   const std::string* input;
   const std::string* out;
   std::string err;
