@@ -139,6 +139,39 @@ TEST(TerminalStop, StopsThenCarriesOnWhenContinued) {
   EXPECT_EQ(o.err, "");
 }
 
+// Stopped and continued again and again while waiting, with input coming between the stops.
+TEST(TerminalStop, ManyStopsWhileWaitingChangeNothing) {
+  Process p(utf8Run());
+  const char* pieces[] = {"<a href=\"d\">", "<a href=", "\"c\">", "", "<a href=\"b\">"};
+  for (const char* piece : pieces) {
+    p.writeInput(piece);
+    ASSERT_TRUE(waitUntilWaitingForInput(p));
+    p.signal(SIGTSTP);
+    ASSERT_TRUE(p.waitUntilStopped());
+    p.signal(SIGCONT);
+  }
+  const Outcome o = p.finish("<a href=\"a\">");
+  EXPECT_EQ(o.exitCode(), 0) << o.describe();
+  EXPECT_EQ(o.out, "a\nb\nc\nd\n");
+  EXPECT_EQ(o.err, "");
+}
+
+// A broken-pipe signal from outside is not a failed write, and a wait for input is not a read:
+// the program goes on waiting.
+TEST(BrokenPipeSignal, WhileWaitingForInputChangesNothing) {
+  Process p(utf8Run());
+  p.writeInput("<a href=\"b\">");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(waitUntilWaitingForInput(p));
+    p.signal(SIGPIPE);
+  }
+  ASSERT_TRUE(waitUntilWaitingForInput(p));
+  const Outcome o = p.finish("<a href=\"a\">");
+  EXPECT_EQ(o.exitCode(), 0) << o.describe();
+  EXPECT_EQ(o.out, "a\nb\n");
+  EXPECT_EQ(o.err, "");
+}
+
 // A background job of a script starts with these ignored; they must stay so.
 class IgnoredByParentTest : public testing::TestWithParam<int> {};
 

@@ -61,6 +61,27 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
+// What /proc/self/fd/<fd> names: a file's path, "pipe:[inode]" for a pipe.
+std::string fdPath(int fd) {
+  char path[4096];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+// `run`'s command line: the program's own, or the runner's with the program's after it.
+std::vector<std::string> commandLine(const Run& run, int stdinFd, int stdoutFd) {
+  if (run.runUnder.empty()) return run.argv;
+  std::vector<std::string> command;
+  for (const std::string& word : run.runUnder) {
+    if (word == "{stdin}") command.push_back(fdPath(stdinFd));
+    else if (word == "{stdout}") command.push_back(fdPath(stdoutFd));
+    else command.push_back(word);
+  }
+  command.push_back(run.program);
+  for (std::size_t i = 1; i < run.argv.size(); ++i) command.push_back(run.argv[i]);
+  return command;
+}
+
 }  // namespace
 
 bool Outcome::exited() const { return WIFEXITED(status); }
@@ -84,7 +105,9 @@ Process::Process(const Run& run) {
       (!run.closeStderr && ::pipe2(err, O_CLOEXEC) != 0)) {
     fail("pipe");
   }
-  std::vector<std::string> argv = run.argv;
+  std::vector<std::string> argv =
+      commandLine(run, feed ? in[0] : run.stdinFd, capture ? out[1] : run.stdoutFd);
+  const std::string path = run.runUnder.empty() ? run.program : run.runUnder.front();
   std::vector<std::string> env = mergedEnvironment(run.env);
   std::vector<char*> argp = pointers(argv);
   std::vector<char*> envp = pointers(env);
@@ -110,7 +133,7 @@ Process::Process(const Run& run) {
       const rlimit limit = {*run.addressSpaceLimit, *run.addressSpaceLimit};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
-    ::execve(run.program.c_str(), argp.data(), envp.data());
+    ::execve(path.c_str(), argp.data(), envp.data());
     _exit(127);
   }
   if (feed) {
@@ -170,6 +193,15 @@ bool Process::waitUntilBlockedIn(long syscall, long firstArgument) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+long Process::blockedCallArgument(int index) {
+  std::istringstream call(readFile("/proc/" + std::to_string(pid_) + "/syscall"));
+  std::string word;
+  for (int i = 0; i <= index + 1; ++i) {
+    if (!(call >> word)) return -1;
+  }
+  return word.rfind("0x", 0) == 0 ? std::stol(word, nullptr, 16) : -1;
 }
 
 bool Process::waitUntilStopped() {
@@ -277,6 +309,26 @@ std::string PseudoTerminal::drain() const {
       return all;  // EIO once every writer has closed its side
     }
   }
+}
+
+std::string straceProgram() {
+  static const std::string found = [] {
+    std::string strace;
+    const char* path = ::getenv("PATH");
+    std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string directory; strace.empty() && std::getline(directories, directory, ':');) {
+      const std::string candidate = directory + "/strace";
+      if (!directory.empty() && ::access(candidate.c_str(), X_OK) == 0) strace = candidate;
+    }
+    if (strace.empty()) return strace;
+    // Installed is not enough: a container may forbid ptrace.
+    Run probe;
+    probe.program = strace;
+    probe.argv = {strace, "-qq", "-o", "/dev/null", "/bin/true"};
+    probe.input = "";
+    return runProgram(probe).exitCode() == 0 ? strace : std::string();
+  }();
+  return found;
 }
 
 long writeCallCount(pid_t pid) {

@@ -23,6 +23,11 @@ struct Run {
   bool closeStderr = false;           // start with fd 2 closed
   std::vector<int> ignoredSignals;    // signals the program starts with ignored, as nohup does
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS of the program, in bytes
+  // A command to run the program under (strace and its options, say), put before `program`,
+  // which then gets `program` as its argv[0]. "{stdin}" and "{stdout}" in it stand for the path
+  // of the program's standard input and output ("pipe:[inode]" for a pipe), so a tracer can
+  // keep to the calls on those streams.
+  std::vector<std::string> runUnder;
 };
 
 // What the run gave.
@@ -63,6 +68,10 @@ class Process {
   // safety timeout.
   bool waitUntilBlockedIn(long syscall, long firstArgument = -1);
 
+  // The argument numbered `index` (from 0) of the system call the program sleeps in, as /proc
+  // tells; -1 when it is not in one.
+  long blockedCallArgument(int index);
+
   // Waits until the program has stopped (WUNTRACED). False when it ended instead.
   bool waitUntilStopped();
 
@@ -102,6 +111,9 @@ Outcome runProgram(const Run& run);
 
 // A Run of the built listlinks with `input` on standard input.
 Run listlinks(std::string input);
+
+// The path of strace when it is installed and may trace a program here; empty otherwise.
+std::string straceProgram();
 
 // The syscw line of /proc/<pid>/io: how many write calls the program has made; -1 when unknown.
 long writeCallCount(pid_t pid);
