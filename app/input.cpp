@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "app/failure.h"
@@ -18,8 +19,11 @@ namespace listlinks::app {
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
+// A regular file is read a piece at a time, so that each piece is checked while it is still in
+// the cache the copy left it in.
+constexpr std::size_t kFilePiece = 1024 * 1024;
+// Larger pipes were slower: the bytes no longer stay in the cache between the two ends.
 constexpr int kPipeSize = 1024 * 1024;
-constexpr std::size_t kHugePageWorthwhile = 4 * 1024 * 1024;
 constexpr const char* kPurpose = "the input text";
 
 [[noreturn]] void throwReadError(int errnum) {
@@ -48,23 +52,29 @@ void waitForInput() {
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// Reads once into `buffer`'s spare room: the byte count, 0 at the end. EINTR is a safe point.
-std::size_t readSome(InputBuffer& buffer) {
+// Reads once into `buffer`'s spare room, at most `limit` bytes: the byte count, 0 at the end.
+// EINTR is a safe point. A regular file never makes a read wait, so it is read without a wait.
+std::size_t readSome(InputBuffer& buffer, bool mayWait, std::size_t limit) {
   for (;;) {
-    waitForInput();
+    if (mayWait) waitForInput();
     throwIfInterrupted();
-    const ssize_t n = ::read(STDIN_FILENO, buffer.spare(), buffer.spareSize());
+    const std::size_t room = buffer.spareSize() < limit ? buffer.spareSize() : limit;
+    const ssize_t n = ::read(STDIN_FILENO, buffer.spare(), room);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) throwReadError(errno);
   }
 }
 
-// A regular file's remaining size, so it fits at the first try; 0 when unknown.
-std::size_t expectedSize() {
+struct InputKind {
+  bool regularFile;
+  std::size_t expectedSize;  // a regular file's remaining size, so it fits at the first try
+};
+
+InputKind inputKind() {
   struct stat st;
-  if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return {false, 0};
   const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-  return at >= 0 && at < st.st_size ? static_cast<std::size_t>(st.st_size - at) : 0;
+  return {true, at >= 0 && at < st.st_size ? static_cast<std::size_t>(st.st_size - at) : 0};
 }
 
 }  // namespace
@@ -89,13 +99,12 @@ void InputBuffer::reserveMore(std::size_t bytes) {
   if (capacity_ - size_ >= bytes) return;
   std::size_t wanted = size_ + bytes;
   if (wanted < capacity_ * 2) wanted = capacity_ * 2;
-  void* p = data_ == nullptr
-                ? ::mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                : ::mremap(data_, capacity_, wanted, MREMAP_MAYMOVE);
+  void* p = data_ == nullptr ? ::mmap(nullptr, wanted, PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                             : ::mremap(data_, capacity_, wanted, MREMAP_MAYMOVE);
+  // No huge pages: asked for, they made reading slower and far less steady here, the kernel
+  // compacting memory to find them.
   if (p == MAP_FAILED) throw MemoryExhausted(wanted, kPurpose);
-  // Huge pages, where the system has them, spare the page faults that otherwise cost more than
-  // reading and checking the bytes; a refusal changes nothing else.
-  if (wanted >= kHugePageWorthwhile) ::madvise(p, wanted, MADV_HUGEPAGE);
   data_ = static_cast<char*>(p);
   capacity_ = wanted;
 }
@@ -106,17 +115,20 @@ InputText readStandardInput(Codec& codec) {
   // Fewer, larger reads from a pipe; a refusal costs nothing.
   const int pipeSize = ::fcntl(STDIN_FILENO, F_GETPIPE_SZ);
   if (pipeSize > 0 && pipeSize < kPipeSize) ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, kPipeSize);
+  const InputKind kind = inputKind();
+  const bool mayWait = !kind.regularFile;
   if (codec.passesBytesThrough()) {
     // The bytes are the text: check them where they land, up to the last whole character.
     input.passedThrough_ = true;
     InputBuffer& raw = input.raw_;
     // One byte more than a regular file holds, so its end is seen without growing.
-    const std::size_t fileSize = expectedSize();
+    const std::size_t fileSize = kind.expectedSize;
     raw.reserveMore(fileSize + 1 > kReadSize ? fileSize + 1 : kReadSize);
+    const std::size_t piece = kind.regularFile ? kFilePiece : SIZE_MAX;
     std::size_t checked = 0;
     for (;;) {
       if (raw.spareSize() == 0) raw.reserveMore(kReadSize);
-      const std::size_t n = readSome(raw);
+      const std::size_t n = readSome(raw, mayWait, piece);
       raw.commit(n);
       const std::string_view pending = raw.bytes().substr(checked);
       const std::size_t complete = n == 0 ? pending.size() : utf8CompleteLength(pending);
@@ -129,7 +141,7 @@ InputText readStandardInput(Codec& codec) {
     raw.reserveMore(kReadSize);
     try {
       for (;;) {
-        const std::size_t n = readSome(raw);
+        const std::size_t n = readSome(raw, mayWait, SIZE_MAX);
         raw.commit(n);
         if (!codec.decode(raw.bytes(), n == 0, input.decoded_).ok()) throwInvalidSequence();
         if (n == 0) break;
