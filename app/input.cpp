@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "app/failure.h"
@@ -140,6 +141,12 @@ InputText readStandardInput(Codec& codec) {
     InputBuffer& raw = input.raw_;
     raw.reserveMore(kReadSize);
     try {
+      // Room for a regular file's text at the first try spares copying it as it grows; memory
+      // never written costs nothing, and a refusal only means growing as usual.
+      try {
+        input.decoded_.reserve(2 * kind.expectedSize);
+      } catch (const std::bad_alloc&) {
+      }
       for (;;) {
         const std::size_t n = readSome(raw, mayWait, SIZE_MAX);
         raw.commit(n);
