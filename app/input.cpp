@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <new>
@@ -23,6 +24,7 @@ constexpr std::size_t kReadSize = 64 * 1024;
 // A regular file is read a piece at a time, so that each piece is checked while it is still in
 // the cache the copy left it in.
 constexpr std::size_t kFilePiece = 1024 * 1024;
+constexpr std::size_t kPrefaultStep = 8 * 1024 * 1024;
 // Larger pipes were slower: the bytes no longer stay in the cache between the two ends.
 constexpr int kPipeSize = 1024 * 1024;
 constexpr const char* kPurpose = "the input text";
@@ -83,12 +85,14 @@ InputKind inputKind() {
 InputBuffer::InputBuffer(InputBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      resident_(std::exchange(other.resident_, 0)) {}
 
 InputBuffer& InputBuffer::operator=(InputBuffer&& other) noexcept {
   std::swap(data_, other.data_);
   std::swap(size_, other.size_);
   std::swap(capacity_, other.capacity_);
+  std::swap(resident_, other.resident_);
   return *this;
 }
 
@@ -110,6 +114,21 @@ void InputBuffer::reserveMore(std::size_t bytes) {
   capacity_ = wanted;
 }
 
+void InputBuffer::prefault(std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  const std::size_t wanted = std::min(capacity_, size_ + bytes);
+  if (resident_ >= wanted) return;
+  static const std::size_t pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t from = resident_ / pageSize * pageSize;
+  const std::size_t to = std::min(capacity_, std::max(wanted, from + kPrefaultStep));
+  // A refusal (an older kernel, no memory now) leaves the faults to the read, as without it.
+  ::madvise(data_ + from, to - from, MADV_POPULATE_WRITE);
+  resident_ = to;
+#else
+  (void)bytes;
+#endif
+}
+
 InputText readStandardInput(Codec& codec) {
   CloseOnExit closeOnExit;
   InputText input;
@@ -129,6 +148,7 @@ InputText readStandardInput(Codec& codec) {
     std::size_t checked = 0;
     for (;;) {
       if (raw.spareSize() == 0) raw.reserveMore(kReadSize);
+      raw.prefault(kind.regularFile ? kFilePiece : kPipeSize);
       const std::size_t n = readSome(raw, mayWait, piece);
       raw.commit(n);
       const std::string_view pending = raw.bytes().substr(checked);
