@@ -1,6 +1,9 @@
 #include <iconv.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -62,7 +65,7 @@ class IconvCodec final : public Codec {
     std::size_t inLeft = work.size();
     for (;;) {
       char* const callStart = in;
-      char buffer[16384];
+      char buffer[65536];
       char* out = buffer;
       std::size_t outLeft = sizeof buffer;
       const int error = toUnicode_->convert(&in, &inLeft, &out, &outLeft);
@@ -136,15 +139,63 @@ class IconvCodec final : public Codec {
 
  private:
   // Appends the UTF-8 of the UTF-32LE values in [begin, end); false at one that is no character.
+  // Written in place: no UTF-8 form is longer than its UTF-32 unit, so the room is known.
   static bool appendCharacters(const char* begin, const char* end, std::string& text) {
-    for (const char* p = begin; p + 4 <= end; p += 4) {
+    const std::size_t old = text.size();
+    text.resize(old + static_cast<std::size_t>(end - begin));
+    char* out = text.data() + old;
+    bool ok = true;
+    const char* p = begin;
+    while (p + 4 <= end) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // Four ASCII characters at a time: each unit below 0x80, the rest of its bits clear.
+        constexpr std::uint64_t kNotAscii = 0xFFFFFF80FFFFFF80u;
+        std::uint64_t w0, w1;
+        if (end - p >= 16) {
+          std::memcpy(&w0, p, 8);
+          std::memcpy(&w1, p + 8, 8);
+          if (((w0 | w1) & kNotAscii) == 0) {
+            out[0] = static_cast<char>(w0);
+            out[1] = static_cast<char>(w0 >> 32);
+            out[2] = static_cast<char>(w1);
+            out[3] = static_cast<char>(w1 >> 32);
+            out += 4;
+            p += 16;
+            continue;
+          }
+        }
+      }
       const auto* u = reinterpret_cast<const unsigned char*>(p);
       const char32_t c =
           char32_t{u[0]} | (char32_t{u[1]} << 8) | (char32_t{u[2]} << 16) | (char32_t{u[3]} << 24);
-      if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
-      appendUtf8(c, text);
+      if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+      } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        ok = false;
+        break;
+      } else {
+        out = putUtf8(c, out);
+      }
+      p += 4;
     }
-    return true;
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return ok;
+  }
+
+  // Writes the UTF-8 form of the scalar value `c` (at least U+0080) at `out`; returns its end.
+  static char* putUtf8(char32_t c, char* out) {
+    if (c < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      *out++ = static_cast<char>(0xE0 | (c >> 12));
+      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xF0 | (c >> 18));
+      *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    return out;
   }
 
   // The offset in `text` of the character `count` characters after the one at `from`.

@@ -25,6 +25,9 @@ class InputBuffer {
   char* spare() noexcept { return data_ + size_; }
   std::size_t spareSize() const noexcept { return capacity_ - size_; }
   void commit(std::size_t bytes) noexcept { size_ += bytes; }
+  // Makes at least the first `bytes` of the spare room resident ahead of the reads into it, a few
+  // MiB at a time: faulting it in page by page as a read copies costs more. Best effort.
+  void prefault(std::size_t bytes) noexcept;
   // Forgets the used part, keeping the room.
   void clear() noexcept { size_ = 0; }
 
@@ -34,6 +37,7 @@ class InputBuffer {
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::size_t resident_ = 0;  // made resident by `prefault` up to here
 };
 
 // All of standard input as UTF-8 text: the input bytes themselves when the codec passes them

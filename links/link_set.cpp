@@ -100,7 +100,8 @@ void LinkSet::flush() {
     __builtin_prefetch(&slots_[pending_[i].hash & mask_]);
   }
   for (std::size_t i = 0; i < pendingCount_; ++i) {
-    if (const char* data = slots_[pending_[i].hash & mask_].data) __builtin_prefetch(data);
+    const Slot& slot = slots_[pending_[i].hash & mask_];
+    if (slot.data != nullptr) __builtin_prefetch(copies_.data() + slot.copy);
   }
   for (std::size_t i = 0; i < pendingCount_; ++i) insertNow(pending_[i].link, pending_[i].hash);
   pendingCount_ = 0;
@@ -110,12 +111,13 @@ void LinkSet::insertNow(Link link, std::uint64_t hash) {
   for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
     Slot& slot = slots_[i];
     if (slot.data == nullptr) {
-      slot = {link.data(), link.size(), hash};
+      slot = {link.data(), link.size(), hash, copies_.size()};
+      copies_.insert(copies_.end(), link.begin(), link.end());
       if (++size_ * 2 > slots_.size()) grow();  // at most half full keeps probes short
       return;
     }
     if (slot.hash == hash && slot.size == link.size() &&
-        sameBytes(slot.data, link.data(), link.size())) {
+        sameBytes(copies_.data() + slot.copy, link.data(), link.size())) {
       return;
     }
   }

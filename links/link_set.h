@@ -29,6 +29,7 @@ class LinkSet {
     const char* data = nullptr;  // nullptr: empty slot (an empty link points into the input)
     std::size_t size = 0;
     std::uint64_t hash = 0;
+    std::size_t copy = 0;  // where the copy of the link's bytes starts in copies_
   };
   struct Pending {
     Link link;
@@ -41,6 +42,9 @@ class LinkSet {
   void grow();
 
   std::vector<Slot> slots_;
+  // The distinct links' bytes, one after another, compared against instead of the first
+  // occurrences: those lie scattered over the whole input, a cache and TLB miss each.
+  std::vector<char> copies_;
   std::size_t mask_;
   std::size_t size_ = 0;
   Pending pending_[kBatch];

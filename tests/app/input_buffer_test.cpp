@@ -26,6 +26,20 @@ TEST(InputBuffer, GrowingKeepsWhatItHolds) {
   EXPECT_EQ(buffer.bytes(), expected);
 }
 
+// Made resident ahead of the reads, over room of odd sizes as it grows: nothing held changes.
+TEST(InputBuffer, PrefaultingKeepsWhatItHolds) {
+  InputBuffer buffer;
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string piece(40000 + 7 * i, static_cast<char>('a' + i % 26));
+    buffer.reserveMore(piece.size() + 13);
+    buffer.prefault(1 << 20);
+    put(buffer, piece);
+    expected += piece;
+  }
+  EXPECT_EQ(buffer.bytes(), expected);
+}
+
 TEST(InputBuffer, ClearKeepsTheRoom) {
   InputBuffer buffer;
   put(buffer, std::string(5000, 'x'));
