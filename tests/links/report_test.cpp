@@ -82,7 +82,6 @@ TEST(ReportLinksManyRepeats, WritesEachDistinctLinkOnce) {
     doc.append("<a href=\"l").append(std::to_string(i % 37)).append("\">");
   }
   std::vector<std::string> distinct;
-  // Appending, not "l" + ...: g++ 12 at -O2 warns falsely (-Wrestrict) on that operator+.
   for (int i = 0; i < 37; ++i) distinct.push_back(std::string("l").append(std::to_string(i)));
   std::sort(distinct.begin(), distinct.end());
   for (const auto& d : distinct) expected += d + "\n";
