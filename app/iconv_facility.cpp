@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/codec.h"
+#include "app/held_bytes.h"
 #include "app/utf8_sequence.h"
 
 namespace listlinks::app {
@@ -48,17 +49,10 @@ class IconvCodec final : public Codec {
       : toUnicode_(std::move(toUnicode)), fromUnicode_(std::move(fromUnicode)) {}
 
   CodingResult decode(std::string_view bytes, bool last, std::string& text) override {
-    std::string joined;
-    std::string_view work = bytes;
-    const std::size_t held = held_.size();
-    if (held != 0) {
-      joined = held_ + std::string(bytes);
-      work = joined;
-      held_.clear();
-    }
-    const auto failAt = [this, held](std::size_t at) {
+    const std::string_view work = held_.join(bytes);
+    const auto failAt = [this](std::size_t at) {
       toUnicode_->reset();
-      return CodingResult{CodingError::invalidSequence, at >= held ? at - held : 0};
+      return held_.failureAt(at);
     };
 
     char* in = const_cast<char*>(work.data());
@@ -76,7 +70,7 @@ class IconvCodec final : public Codec {
       if (error == E2BIG) continue;
       const std::size_t at = in - work.data();
       if (error == EINVAL && !last) {
-        held_.assign(work.substr(at));
+        held_.hold(work.substr(at));
         return {};
       }
       return failAt(at);
@@ -207,7 +201,7 @@ class IconvCodec final : public Codec {
 
   std::unique_ptr<Conversion> toUnicode_;
   std::unique_ptr<Conversion> fromUnicode_;
-  std::string held_;  // a sequence cut by the end of the previous piece
+  HeldBytes held_;  // a sequence cut by the end of the previous piece
 };
 
 class IconvFacility final : public ConversionFacility {

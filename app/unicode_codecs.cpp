@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/builtin_codecs.h"
+#include "app/held_bytes.h"
 #include "app/utf8_sequence.h"
 
 namespace listlinks::app {
@@ -22,23 +23,13 @@ class UnicodeCodec final : public Codec {
         writeLittle_(order == ByteOrder::littleEndian) {}
 
   CodingResult decode(std::string_view bytes, bool last, std::string& text) override {
-    // Bytes held from the previous piece go in front; a failure inside them is reported at 0.
-    std::string joined;
-    std::string_view work = bytes;
-    const std::size_t held = held_.size();
-    if (held != 0) {
-      joined = held_ + std::string(bytes);
-      work = joined;
-      held_.clear();
-    }
-    const auto failAt = [held](std::size_t at) {
-      return CodingResult{CodingError::invalidSequence, at >= held ? at - held : 0};
-    };
+    const std::string_view work = held_.join(bytes);
+    const auto failAt = [this](std::size_t at) { return held_.failureAt(at); };
 
     std::size_t i = 0;
     if (!orderKnown_) {
       if (work.size() < width_ && !last) {
-        held_.assign(work);
+        held_.hold(work);
         return {};
       }
       orderKnown_ = true;
@@ -73,7 +64,7 @@ class UnicodeCodec final : public Codec {
     }
     if (i < work.size()) {
       if (last) return failAt(i);
-      held_.assign(work.substr(i));
+      held_.hold(work.substr(i));
     }
     return {};
   }
@@ -121,7 +112,7 @@ class UnicodeCodec final : public Codec {
   bool readLittle_;
   const bool writeLittle_;
   bool markWritten_ = false;
-  std::string held_;  // a code unit, or a high surrogate and part of its partner, cut by a piece
+  HeldBytes held_;  // a code unit, or a high surrogate and part of its partner, cut by a piece
 };
 
 }  // namespace
