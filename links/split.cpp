@@ -88,7 +88,8 @@ std::size_t findSse2(std::string_view pattern, std::string_view text) noexcept {
   return findFrom(pattern, text, i);
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// Asked during static initialisation, so the CPU model must be read first.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
 #endif
 

@@ -24,6 +24,8 @@ std::size_t findLongPattern(std::string_view pattern, std::string_view text) noe
 inline SplitResult splitAtFirst(std::string_view pattern, std::string_view text) noexcept {
   std::size_t at = text.size();
   if (pattern.size() == 1) {
+    // An empty view may have no data at all, which memchr must not be given.
+    if (text.empty()) return {text, text};
     if (const void* hit = std::memchr(text.data(), pattern.front(), text.size())) {
       at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
     }
