@@ -23,7 +23,7 @@ std::uint32_t load32(const char* p) noexcept {
 
 // The 128-bit product of two words, folded to 64 bits: one multiply mixes every input bit.
 #ifdef __SIZEOF_INT128__
-__extension__ using Wide = unsigned __int128;  // a compiler type, not ISO C++: said so
+__extension__ using Wide = unsigned __int128;  // a GCC and Clang extension, so -Wpedantic is told
 
 std::uint64_t foldedMultiply(std::uint64_t a, std::uint64_t b) noexcept {
   const Wide product = static_cast<Wide>(a) * b;
