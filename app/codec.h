@@ -10,8 +10,8 @@ namespace listlinks::app {
 // What went wrong while converting between a character set and the program's UTF-8 text.
 enum class CodingError {
   none,
-  invalidSequence,   // decoding: bytes that are not a character of the set (a cut-off one included)
-  unencodable,       // encoding: a character the set cannot represent
+  invalidSequence,  // decoding: bytes that are not a character of the set (a cut-off one included)
+  unencodable,      // encoding: a character the set cannot represent
 };
 
 // The outcome of one conversion call.

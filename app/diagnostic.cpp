@@ -52,6 +52,8 @@ std::string_view invocationName(int argc, const char* const* argv) noexcept {
 
 std::string describe(const StreamError& error) {
   if (error.cause == Cause::noCodec) {
+    // Fixed, plain ASCII: with no codec the first stream's error cannot itself be reported, so
+    // this says that much and where to look.
     return "an error occurred while another was being reported: the locale's character set is "
            "not supported; check the locale configuration (LC_ALL, LC_CTYPE, LANG)";
   }

@@ -23,7 +23,8 @@ struct StreamError {
   int errnum = 0;  // with Cause::system
 };
 
-// An allocation that could not be met. Holds no allocated memory itself, so it can always be thrown.
+// An allocation that could not be met. Holds no allocated memory itself, so it can always be
+// thrown.
 class MemoryExhausted : public std::bad_alloc {
  public:
   explicit MemoryExhausted(std::size_t bytes, const char* purpose = nullptr) noexcept

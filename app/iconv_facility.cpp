@@ -176,22 +176,6 @@ class IconvCodec final : public Codec {
     return ok;
   }
 
-  // Writes the UTF-8 form of the scalar value `c` (at least U+0080) at `out`; returns its end.
-  static char* putUtf8(char32_t c, char* out) {
-    if (c < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-      *out++ = static_cast<char>(0xE0 | (c >> 12));
-      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-      *out++ = static_cast<char>(0xF0 | (c >> 18));
-      *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    return out;
-  }
-
   // The offset in `text` of the character `count` characters after the one at `from`.
   static std::size_t offsetOfCharacter(std::string_view text, std::size_t from, std::size_t count) {
     std::size_t at = from;

@@ -56,7 +56,8 @@ class StandardOutput final : public links::LineSink {
   // Standard output with the stream codec.
   StandardOutput() = default;
   // `fd` through `write` with `codec`, for tests.
-  StandardOutput(int fd, Codec& codec, WriteFunction write) : fd_(fd), codec_(&codec), write_(write) {}
+  StandardOutput(int fd, Codec& codec, WriteFunction write)
+      : fd_(fd), codec_(&codec), write_(write) {}
 
   // Throws StreamError (a write or encoding failure, or no codec) or Interrupted.
   void writeLine(std::string_view line) override;

@@ -64,8 +64,7 @@ int finish(int status) {
 }  // namespace
 
 void main() {
-  const InputText input =
-      readStandardInput(streamCodec(Stream::standardInput, Operation::reading));
+  const InputText input = readStandardInput(streamCodec(Stream::standardInput, Operation::reading));
   throwIfInterrupted();
   try {
     links::reportLinks(input.text(), standardOutput());

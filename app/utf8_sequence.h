@@ -39,6 +39,9 @@ inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
 // included), so that encoders refuse it.
 char32_t nextCharacter(std::string_view text, std::size_t& at) noexcept;
 
+// Writes the UTF-8 form of the scalar value `c` at `out` (room for 4 bytes); returns its end.
+char* putUtf8(char32_t c, char* out) noexcept;
+
 // Appends the UTF-8 form of the scalar value `c`.
 void appendUtf8(char32_t c, std::string& out);
 

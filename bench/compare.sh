@@ -22,7 +22,7 @@ trap 'rm -rf "$tmp"' EXIT
 try_install() {  # package: installs it with apt-get when we may, quietly; never fails
   if [ "$(id -u)" -eq 0 ] && command -v apt-get > /dev/null; then
     say "installing $1 with apt-get ..."
-    { apt-get update -qq && apt-get install -y -qq "$1"; } > "$tmp/apt.log" 2>&1 ||
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$1"; } > "$tmp/apt.log" 2>&1 ||
       say "  could not install $1; continuing without it"
   fi
 }

@@ -57,10 +57,9 @@ bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
   return true;
 }
 
-}  // namespace
-
 // Sixteen bytes a step, the last step overlapping the one before it rather than assembling a
 // partial word byte by byte; the length goes in first, so overlaps cannot make lengths collide.
+// A fast hash of the bytes of `link`; not for use against adversaries.
 std::uint64_t hashLink(Link link) noexcept {
   const char* p = link.data();
   const std::size_t n = link.size();
@@ -83,6 +82,8 @@ std::uint64_t hashLink(Link link) noexcept {
   }
   return foldedMultiply(h ^ kSeed2, kMul);
 }
+
+}  // namespace
 
 LinkSet::LinkSet() : slots_(kInitialSlots), mask_(kInitialSlots - 1) {}
 

@@ -16,6 +16,7 @@ class LinkSet {
   LinkSet();
 
   // Adds `link` unless an equal one is present. The work may be deferred to a later call.
+  // `link.data()` is never null: a link views into the input, even an empty one.
   void insert(Link link);
 
   // The number of distinct links inserted.
@@ -50,8 +51,5 @@ class LinkSet {
   Pending pending_[kBatch];
   std::size_t pendingCount_ = 0;
 };
-
-// A fast hash of the bytes of `link`; not for use against adversaries.
-std::uint64_t hashLink(Link link) noexcept;
 
 }  // namespace listlinks::links

@@ -57,17 +57,23 @@ TEST_P(DescribeTest, NamesStreamOperationAndCause) {
 }
 
 const DescriptionCase kDescriptions[] = {
-    {"ReadError", {Stream::standardInput, Operation::reading, Cause::system, EISDIR},
+    {"ReadError",
+     {Stream::standardInput, Operation::reading, Cause::system, EISDIR},
      "error reading standard input: Is a directory (EISDIR)"},
-    {"WriteError", {Stream::standardOutput, Operation::writing, Cause::system, EIO},
+    {"WriteError",
+     {Stream::standardOutput, Operation::writing, Cause::system, EIO},
      "error writing standard output: Input/output error (EIO)"},
-    {"UnknownErrno", {Stream::standardOutput, Operation::writing, Cause::system, 9999},
+    {"UnknownErrno",
+     {Stream::standardOutput, Operation::writing, Cause::system, 9999},
      "error writing standard output: Unknown error 9999"},
-    {"InvalidSequence", {Stream::standardInput, Operation::reading, Cause::invalidSequence},
+    {"InvalidSequence",
+     {Stream::standardInput, Operation::reading, Cause::invalidSequence},
      "error reading standard input: invalid byte sequence for the locale's character set"},
-    {"Unencodable", {Stream::standardOutput, Operation::writing, Cause::unencodable},
+    {"Unencodable",
+     {Stream::standardOutput, Operation::writing, Cause::unencodable},
      "error writing standard output: character not representable in the locale's character set"},
-    {"NoCodec", {Stream::standardInput, Operation::reading, Cause::noCodec},
+    {"NoCodec",
+     {Stream::standardInput, Operation::reading, Cause::noCodec},
      "an error occurred while another was being reported: the locale's character set is not "
      "supported; check the locale configuration (LC_ALL, LC_CTYPE, LANG)"},
 };

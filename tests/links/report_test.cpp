@@ -9,7 +9,6 @@
 namespace listlinks::links {
 namespace {
 
-
 class StringSink final : public LineSink {
  public:
   void writeLine(std::string_view line) override {

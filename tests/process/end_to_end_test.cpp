@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Documents, EndToEndTest, testing::ValuesIn(kDocuments),
 
 TEST(EndToEnd, LargeDocumentIsReadWhole) {
   std::string doc;
-  for (int i = 0; i < 200000; ++i) doc += "<p>filler text</p><a href=\"t" + std::to_string(i % 3) + "\">";
+  for (int i = 0; i < 200000; ++i)
+    doc += "<p>filler text</p><a href=\"t" + std::to_string(i % 3) + "\">";
   const Outcome o = runProgram(listlinks(doc));
   EXPECT_EQ(o.exitCode(), 0) << o.describe();
   EXPECT_EQ(o.out, "t0\nt1\nt2\n");

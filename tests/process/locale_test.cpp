@@ -1,6 +1,6 @@
 // The locale's character set on all three streams, with locales the tests build themselves.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -89,9 +89,7 @@ std::string caseName(const testing::TestParamInfo<LocaleCase>& info) { return in
 template <const char* Name, const char* Source, const char* Charmap>
 class LocaleTest : public testing::TestWithParam<LocaleCase> {
  public:
-  static void SetUpTestSuite() {
-    made_ = LocaleDirectory::instance().make(Name, Source, Charmap);
-  }
+  static void SetUpTestSuite() { made_ = LocaleDirectory::instance().make(Name, Source, Charmap); }
 
  protected:
   void check() {
@@ -134,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, Latin1Test, testing::ValuesIn(kLatin1Cases), c
 const LocaleCase kEucJpCases[] = {
     // GREEK CAPITAL ALPHA (A6 A1, U+0391) before HIRAGANA SMALL A (A4 A1, U+3041): code points
     // decide, not the bytes.
-    {"SortsByCodePoint", "<a href=\"\xa4\xa1\"><a href=\"\xa6\xa1\">", 0, "\xa6\xa1\n\xa4\xa1\n", ""},
+    {"SortsByCodePoint", "<a href=\"\xa4\xa1\"><a href=\"\xa6\xa1\">", 0, "\xa6\xa1\n\xa4\xa1\n",
+     ""},
     {"CutOffAtEnd", "<a href=\"x\">\xa4", 1, "", kInvalidInput},
     {"InvalidInMiddle", "<a href=\"x\">\xa4\x20<a href=\"y\">", 1, "", kInvalidInput},
 };

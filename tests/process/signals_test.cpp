@@ -28,7 +28,8 @@ Run utf8Run() {
 
 std::string manyLinks(int lines) {
   std::string doc;
-  for (int i = 0; i < lines; ++i) doc += "<a href=\"https://example.org/" + std::to_string(100000 + i) + "\">";
+  for (int i = 0; i < lines; ++i)
+    doc += "<a href=\"https://example.org/" + std::to_string(100000 + i) + "\">";
   return doc;
 }
 
@@ -79,7 +80,8 @@ TEST(Interrupt, WhileWritingDiesOfIt) {
   // The flush on the way out may block on the full pipe again: read it empty meanwhile.
   std::string out;
   char buf[65536];
-  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
   ::close(pipeFds[0]);
   const Outcome o = p.finish();
   EXPECT_EQ(o.termSignal(), SIGINT) << o.describe();
@@ -250,7 +252,8 @@ TEST(Memory, InputLargerThanAddressSpaceIsReported) {
   ::close(fd);
   EXPECT_EQ(o.exitCode(), 1) << o.describe();
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "listlinks: memory exhausted (allocating 1073741825 bytes for the input text)\n");
+  EXPECT_EQ(o.err,
+            "listlinks: memory exhausted (allocating 1073741825 bytes for the input text)\n");
 }
 #endif
 

@@ -26,7 +26,8 @@ Run utf8Run(std::string input) {
 // A report of `lines` distinct links, far more than one output block.
 std::string manyLinks(int lines) {
   std::string doc;
-  for (int i = 0; i < lines; ++i) doc += "<a href=\"https://example.org/" + std::to_string(i) + "\">";
+  for (int i = 0; i < lines; ++i)
+    doc += "<a href=\"https://example.org/" + std::to_string(i) + "\">";
   return doc;
 }
 
@@ -254,7 +255,8 @@ TEST_P(InvocationNameTest, BeginsTheDiagnostic) {
   run.closeStdin = true;
   const Outcome o = runProgram(run);
   EXPECT_EQ(o.exitCode(), 1) << o.describe();
-  EXPECT_EQ(o.err, GetParam().prefix + ": error reading standard input: Bad file descriptor (EBADF)\n");
+  EXPECT_EQ(o.err,
+            GetParam().prefix + ": error reading standard input: Bad file descriptor (EBADF)\n");
 }
 
 const InvocationCase kInvocations[] = {

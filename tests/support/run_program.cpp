@@ -73,9 +73,12 @@ std::vector<std::string> commandLine(const Run& run, int stdinFd, int stdoutFd) 
   if (run.runUnder.empty()) return run.argv;
   std::vector<std::string> command;
   for (const std::string& word : run.runUnder) {
-    if (word == "{stdin}") command.push_back(fdPath(stdinFd));
-    else if (word == "{stdout}") command.push_back(fdPath(stdoutFd));
-    else command.push_back(word);
+    if (word == "{stdin}")
+      command.push_back(fdPath(stdinFd));
+    else if (word == "{stdout}")
+      command.push_back(fdPath(stdoutFd));
+    else
+      command.push_back(word);
   }
   command.push_back(run.program);
   for (std::size_t i = 1; i < run.argv.size(); ++i) command.push_back(run.argv[i]);
@@ -121,14 +124,22 @@ Process::Process(const Run& run) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
     for (const int ignored : run.ignoredSignals) ::signal(ignored, SIG_IGN);
-    if (run.closeStdin) ::close(0);
-    else if (feed) ::dup2(in[0], 0);
-    else ::dup2(run.stdinFd, 0);
-    if (run.closeStdout) ::close(1);
-    else if (capture) ::dup2(out[1], 1);
-    else ::dup2(run.stdoutFd, 1);
-    if (run.closeStderr) ::close(2);
-    else ::dup2(err[1], 2);
+    if (run.closeStdin)
+      ::close(0);
+    else if (feed)
+      ::dup2(in[0], 0);
+    else
+      ::dup2(run.stdinFd, 0);
+    if (run.closeStdout)
+      ::close(1);
+    else if (capture)
+      ::dup2(out[1], 1);
+    else
+      ::dup2(run.stdoutFd, 1);
+    if (run.closeStderr)
+      ::close(2);
+    else
+      ::dup2(err[1], 2);
     if (run.addressSpaceLimit) {
       const rlimit limit = {*run.addressSpaceLimit, *run.addressSpaceLimit};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
@@ -245,7 +256,8 @@ Outcome Process::finish(std::string_view rest) {
         const ssize_t w = ::write(inFd_, rest.data() + written,
                                   std::min<std::size_t>(rest.size() - written, 65536));
         if (w > 0) written += static_cast<std::size_t>(w);
-        if (w < 0 || written == rest.size()) closeFd(inFd_);  // done, or the program stopped reading
+        if (w < 0 || written == rest.size())
+          closeFd(inFd_);  // done, or the program stopped reading
       } else {
         int& fd = fds[i].fd == outFd_ ? outFd_ : errFd_;
         std::string& sink = fds[i].fd == outFd_ ? outcome.out : outcome.err;

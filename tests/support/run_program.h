@@ -12,16 +12,16 @@ namespace listlinks::test {
 
 // How to run the program under test.
 struct Run {
-  std::string program;                // path to execute
-  std::vector<std::string> argv;      // argv as given, argv[0] included; empty means no arguments
-  std::vector<std::string> env;       // NAME=VALUE entries added to (or replacing) the environment
-  std::optional<std::string> input;   // bytes on standard input (a pipe closed after them)
-  int stdinFd = -1;                   // used instead of `input` when >= 0 (dup'ed onto fd 0)
-  int stdoutFd = -1;                  // used instead of a capturing pipe when >= 0
-  bool closeStdin = false;            // start with fd 0 closed
-  bool closeStdout = false;           // start with fd 1 closed
-  bool closeStderr = false;           // start with fd 2 closed
-  std::vector<int> ignoredSignals;    // signals the program starts with ignored, as nohup does
+  std::string program;               // path to execute
+  std::vector<std::string> argv;     // argv as given, argv[0] included; empty means no arguments
+  std::vector<std::string> env;      // NAME=VALUE entries added to (or replacing) the environment
+  std::optional<std::string> input;  // bytes on standard input (a pipe closed after them)
+  int stdinFd = -1;                  // used instead of `input` when >= 0 (dup'ed onto fd 0)
+  int stdoutFd = -1;                 // used instead of a capturing pipe when >= 0
+  bool closeStdin = false;           // start with fd 0 closed
+  bool closeStdout = false;          // start with fd 1 closed
+  bool closeStderr = false;          // start with fd 2 closed
+  std::vector<int> ignoredSignals;   // signals the program starts with ignored, as nohup does
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS of the program, in bytes
   // A command to run the program under (strace and its options, say), put before `program`,
   // which then gets `program` as its argv[0]. "{stdin}" and "{stdout}" in it stand for the path
@@ -37,8 +37,8 @@ struct Outcome {
   int status = -1;  // raw wait status
 
   bool exited() const;
-  int exitCode() const;    // -1 unless exited
-  int termSignal() const;  // 0 unless killed by a signal
+  int exitCode() const;          // -1 unless exited
+  int termSignal() const;        // 0 unless killed by a signal
   std::string describe() const;  // everything, for failure messages
 };
 
