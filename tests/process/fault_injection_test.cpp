@@ -21,18 +21,6 @@ const std::string kSmall = "<a href=\"b\"><a href=\"a\">";
 const std::string kSmallReport = "a\nb\n";
 
 // A document whose report is several output blocks and whose input is several reads.
-std::string manyLinks(int lines) {
-  std::string doc;
-  for (int i = 0; i < lines; ++i)
-    doc += "<a href=\"https://example.org/" + std::to_string(100000 + i) + "\">";
-  return doc;
-}
-
-std::string manyLinksReport(int lines) {
-  std::string out;
-  for (int i = 0; i < lines; ++i) out += "https://example.org/" + std::to_string(100000 + i) + "\n";
-  return out;
-}
 
 const int kLines = 20000;  // about 600 KB of output
 const std::string kLarge = manyLinks(kLines);

@@ -26,19 +26,6 @@ Run utf8Run() {
   return run;
 }
 
-std::string manyLinks(int lines) {
-  std::string doc;
-  for (int i = 0; i < lines; ++i)
-    doc += "<a href=\"https://example.org/" + std::to_string(100000 + i) + "\">";
-  return doc;
-}
-
-std::string manyLinksReport(int lines) {
-  std::string out;
-  for (int i = 0; i < lines; ++i) out += "https://example.org/" + std::to_string(100000 + i) + "\n";
-  return out;
-}
-
 TEST(Interrupt, WhileWaitingOnPipeDiesOfIt) {
   Process p(utf8Run());
   p.writeInput("<a href=\"x\">");

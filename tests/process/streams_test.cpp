@@ -24,12 +24,6 @@ Run utf8Run(std::string input) {
 }
 
 // A report of `lines` distinct links, far more than one output block.
-std::string manyLinks(int lines) {
-  std::string doc;
-  for (int i = 0; i < lines; ++i)
-    doc += "<a href=\"https://example.org/" + std::to_string(i) + "\">";
-  return doc;
-}
 
 struct BytesCase {
   const char* name;
@@ -127,8 +121,7 @@ TEST(StandardInput, RegularFileIsReadWhole) {
   ::close(fd);
   EXPECT_EQ(o.exitCode(), 0) << o.describe();
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.out.substr(0, 44), "https://example.org/0\nhttps://example.org/1\n");
-  EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 20000);
+  EXPECT_EQ(o.out, manyLinksReport(20000));
 }
 
 TEST(StandardInput, DirectoryIsAReadError) {
@@ -218,7 +211,7 @@ TEST(StandardOutput, ReaderGoneDuringRunIsQuiet) {
   ::close(pipeFds[1]);
   p.writeInput(manyLinks(100000));
   p.closeInput();
-  EXPECT_EQ(readFirstLineAndClose(pipeFds[0]), "https://example.org/0\n");
+  EXPECT_EQ(readFirstLineAndClose(pipeFds[0]), manyLinksReport(1));
   const Outcome o = p.finish();
   EXPECT_EQ(o.exitCode(), 0) << o.describe();
   EXPECT_EQ(o.err, "");

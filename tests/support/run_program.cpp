@@ -282,6 +282,22 @@ Outcome runProgram(const Run& run) {
   return process.finish(run.input.value_or(""));
 }
 
+std::string manyLinks(int lines) {
+  std::string doc;
+  for (int i = 0; i < lines; ++i) {
+    doc.append("<a href=\"https://example.org/").append(std::to_string(100000 + i)).append("\">");
+  }
+  return doc;
+}
+
+std::string manyLinksReport(int lines) {
+  std::string out;
+  for (int i = 0; i < lines; ++i) {
+    out.append("https://example.org/").append(std::to_string(100000 + i)).append("\n");
+  }
+  return out;
+}
+
 Run listlinks(std::string input) {
   Run run;
   run.program = LISTLINKS_PROGRAM;

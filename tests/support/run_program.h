@@ -109,6 +109,11 @@ class PseudoTerminal {
 // Runs `run` to completion: writes the input while collecting both outputs, then waits.
 Outcome runProgram(const Run& run);
 
+// A document of `lines` anchors with distinct targets, and the report it gives: the targets are
+// numbered from 100000, so their order is their number's.
+std::string manyLinks(int lines);
+std::string manyLinksReport(int lines);
+
 // A Run of the built listlinks with `input` on standard input.
 Run listlinks(std::string input);
 
