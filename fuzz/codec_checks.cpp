@@ -16,18 +16,6 @@ void disagree(std::string_view what, std::string_view input, std::string_view ex
   std::abort();
 }
 
-std::string hexBytes(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
-}
-
 std::string describe(const app::CodingResult& result) {
   switch (result.error) {
     case app::CodingError::none:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/codec.h"
+#include "tests/reference/documents.h"
 
 // Checks shared by the codec fuzz targets.
 namespace listlinks::fuzz {
@@ -16,8 +17,7 @@ namespace listlinks::fuzz {
 [[noreturn]] void disagree(std::string_view what, std::string_view input, std::string_view expected,
                            std::string_view got);
 
-// `bytes` as space-separated hexadecimal pairs.
-std::string hexBytes(std::string_view bytes);
+using reference::hexBytes;
 
 // A result as text: "ok", or the error and its offset.
 std::string describe(const app::CodingResult& result);

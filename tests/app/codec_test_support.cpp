@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "tests/reference/documents.h"
+
 namespace listlinks::app {
 
 std::string hex(std::string_view pairs) {
@@ -24,17 +26,7 @@ std::string hex(std::string_view pairs) {
   return bytes;
 }
 
-std::string toHex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
-}
+std::string toHex(std::string_view bytes) { return reference::hexBytes(bytes); }
 
 Decoded decodeWhole(Codec& codec, std::string_view bytes) {
   Decoded d;

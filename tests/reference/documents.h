@@ -24,4 +24,7 @@ std::string documentFrom(std::span<const std::uint8_t> bytes);
 // `bytes` as a C string literal body: printable ASCII as is, everything else escaped as \xHH.
 std::string escaped(std::string_view bytes);
 
+// `bytes` as space-separated hexadecimal pairs ("C3 A9"), for failure messages.
+std::string hexBytes(std::string_view bytes);
+
 }  // namespace listlinks::reference
