@@ -15,23 +15,13 @@
 #include "links/split.h"
 #include "tests/reference/documents.h"
 #include "tests/reference/reference_scan.h"
+#include "tests/support/string_sink.h"
 
 namespace {
 
 using listlinks::reference::encodeUtf8;
 using listlinks::reference::escaped;
-
-class StringSink final : public listlinks::links::LineSink {
- public:
-  void writeLine(std::string_view line) override {
-    written_.append(line);
-    written_.push_back('\n');
-  }
-  const std::string& written() const { return written_; }
-
- private:
-  std::string written_;
-};
+using listlinks::test::StringSink;
 
 [[noreturn]] void disagree(const char* what, std::string_view text, const std::string& expected,
                            const std::string& got) {

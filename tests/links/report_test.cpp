@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/string_sink.h"
+
 namespace listlinks::links {
 namespace {
 
-class StringSink final : public LineSink {
- public:
-  void writeLine(std::string_view line) override {
-    written_.append(line);
-    written_.push_back('\n');
-  }
-  const std::string& written() const { return written_; }
-
- private:
-  std::string written_;
-};
+using test::StringSink;
 
 std::string anchors(std::initializer_list<std::string_view> targets) {
   std::string doc = "<html><body>\n";
